@@ -1,0 +1,77 @@
+// Behaviour attached to a node. The scene calls the lifecycle hooks; game code overrides them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/handle.h"
+#include "engine/time/routine.h"
+
+namespace eng {
+
+class Node;
+class Scene;
+class Collider;
+class FieldVisitor;
+
+class Component {
+public:
+    Component() = default;
+    virtual ~Component();
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    Node& node() const { return *node_; }
+    Scene& scene() const;
+    // The name it is registered under (templates and the inspector use it).
+    const char* typeName() const { return typeName_; }
+    Handle<Component> handle() { return Handle<Component>(this, lifetime_); }
+    template <class T>
+    Handle<T> handleAs() { return handle().as<T>(); }
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Enabled and on a node that is active in the hierarchy: it gets updates.
+    bool isActiveAndEnabled() const;
+
+    // Scaled and unscaled frame time of the current frame.
+    float deltaTime() const;
+    float unscaledDeltaTime() const;
+
+    // Timed routines owned by this component; they end when its node is destroyed.
+    RoutineId startRoutine(Routine routine);
+    void stopRoutine(RoutineId id);
+    void stopAllRoutines();
+
+    // Lifecycle, in the order they come: created once its fields are set and the template's
+    // references resolved; onEnable whenever it becomes active and enabled; start before its
+    // first update; update every frame; onDisable; destroyed just before it is deleted.
+    virtual void created() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void onDisable() {}
+    virtual void destroyed() {}
+
+    // Trigger contacts of any collider on this node with another collider.
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onTriggerExit(Collider& /*other*/) {}
+
+    // The fields templates may set and the inspector prints, by name.
+    virtual void fields(FieldVisitor& /*visit*/) {}
+
+private:
+    friend class Node;
+    friend class Scene;
+
+    Node* node_ = nullptr;
+    const char* typeName_ = "Component";
+    bool enabled_ = true;
+    bool started_ = false;
+    bool created_ = false;
+    bool wasActiveAndEnabled_ = false;  // what onEnable / onDisable last told it
+    bool destroyPending_ = false;
+    Lifetime lifetime_;
+};
+
+}  // namespace eng

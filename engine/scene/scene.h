@@ -1,0 +1,78 @@
+// The scene: the node tree and the systems of one game world, and the frame that drives them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "engine/scene/node.h"
+#include "engine/time/clock.h"
+#include "engine/time/routine.h"
+#include "engine/time/tween.h"
+
+namespace eng {
+
+class TriggerWorld;
+
+class Scene {
+public:
+    explicit Scene(std::uint32_t seed = 1);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Node& root() { return *root_; }
+    // A name path from the root: "startGame/seat". The root itself is "".
+    Node* find(std::string_view path) { return root_->find(path); }
+    Node& createNode(std::string name, Node* parent = nullptr);
+
+    // Destroy is deferred to the end of the frame: the node still works until then, and
+    // handles to it read empty afterwards.
+    void destroy(Node& node);
+    void destroy(Component& component);
+
+    Clock& clock() { return clock_; }
+    RoutineScheduler& routines() { return routines_; }
+    TweenSystem& tweens() { return tweens_; }
+    TriggerWorld& physics() { return *physics_; }
+    Rng& random() { return random_; }
+
+    // One whole frame of `realSeconds`: input hooks, component starts and updates, routines,
+    // tweens, the physics step with its contacts, then the deferred destroys.
+    void frame(float realSeconds);
+    // Work that must run first in a frame (input and interface events), in the order added.
+    void addFrameStartHook(std::function<void()> hook);
+
+    // The parts of frame(), for tests that need to stop between them.
+    void beginFrame(float realSeconds);
+    void updateComponents();
+    void tickRoutines();
+    void tickTweens();
+    void stepPhysics();
+    void flushDestroys();
+
+private:
+    friend class Node;
+    friend class Component;
+
+    void componentActivityChanged(Component& c);
+    void destroyNow(Node& node);
+    void destroyComponentNow(Component& c);
+
+    Clock clock_;
+    Rng random_;
+    RoutineScheduler routines_;
+    TweenSystem tweens_;
+    std::unique_ptr<TriggerWorld> physics_;
+    std::unique_ptr<Node> root_;
+    std::vector<Handle<Node>> pendingNodes_;
+    std::vector<Handle<Component>> pendingComponents_;
+    std::vector<std::function<void()>> frameStartHooks_;
+    std::vector<Handle<Component>> updateList_;
+    bool tearingDown_ = false;
+};
+
+}  // namespace eng

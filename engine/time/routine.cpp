@@ -1,0 +1,154 @@
+#include "engine/time/routine.h"
+
+#include <algorithm>
+
+namespace eng {
+
+namespace {
+// Float frame times summed over many frames drift a little below the exact total; a wait
+// of 0.5 s at 60 frames a second must still end on frame 30.
+constexpr double kWaitTolerance = 1e-6;
+}  // namespace
+
+RoutineScheduler::~RoutineScheduler() { stopAll(); }
+
+RoutineId RoutineScheduler::start(Routine routine, Handle<Component> owner, std::uint64_t frame) {
+    if (!routine.valid()) return 0;
+    auto task = std::make_unique<Task>();
+    task->id = nextId_++;
+    task->owned = static_cast<bool>(owner);
+    task->owner = std::move(owner);
+    task->stack.push_back(routine.release());
+    Task& ref = *task;
+    tasks_.push_back(std::move(task));
+    const RoutineId id = ref.id;
+    step(ref, frame);
+    if (ticking_ == 0) removeFinished();
+    return id;
+}
+
+void RoutineScheduler::step(Task& task, std::uint64_t frame) {
+    task.running = true;
+    while (!task.stack.empty() && !task.cancelled) {
+        Routine::Frame top = task.stack.back();
+        auto& promise = top.promise();
+        promise.wait = Routine::Wait::none;
+        promise.condition = nullptr;
+        top.resume();
+        if (promise.exception) {
+            std::exception_ptr error = std::exchange(promise.exception, {});
+            task.running = false;
+            task.cancelled = true;
+            destroyFrames(task);
+            std::rethrow_exception(error);
+        }
+        if (task.cancelled) break;
+        if (top.done()) {
+            // The awaiting parent carries on in the same frame, as after a function call.
+            top.destroy();
+            task.stack.pop_back();
+            continue;
+        }
+        if (promise.child) {
+            task.stack.push_back(std::exchange(promise.child, {}));
+            continue;
+        }
+        break;  // waiting
+    }
+    task.running = false;
+    task.suspendedFrame = frame;
+    if (task.cancelled || task.stack.empty()) {
+        task.cancelled = true;
+        destroyFrames(task);
+    }
+}
+
+bool RoutineScheduler::waitIsOver(Task& task, float scaledDelta, float unscaledDelta,
+                                  std::uint64_t frame) {
+    if (task.suspendedFrame >= frame) return false;  // suspended during this very frame
+    auto& promise = task.stack.back().promise();
+    switch (promise.wait) {
+        case Routine::Wait::none:
+        case Routine::Wait::frame: return true;
+        case Routine::Wait::scaled:
+            promise.remaining -= scaledDelta;
+            return promise.remaining <= kWaitTolerance;
+        case Routine::Wait::unscaled:
+            promise.remaining -= unscaledDelta;
+            return promise.remaining <= kWaitTolerance;
+        case Routine::Wait::until: return !promise.condition || promise.condition();
+    }
+    return true;
+}
+
+void RoutineScheduler::tick(float scaledDelta, float unscaledDelta, std::uint64_t frame) {
+    ++ticking_;
+    try {
+        // Routines started during the tick are appended and wait for the next frame.
+        const std::size_t count = tasks_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Task& task = *tasks_[i];
+            if (task.cancelled) continue;
+            if (task.owned && !task.owner) {
+                task.cancelled = true;
+                destroyFrames(task);
+                continue;
+            }
+            if (waitIsOver(task, scaledDelta, unscaledDelta, frame)) step(task, frame);
+        }
+    } catch (...) {
+        --ticking_;
+        removeFinished();
+        throw;
+    }
+    --ticking_;
+    removeFinished();
+}
+
+void RoutineScheduler::stop(RoutineId id) {
+    for (auto& task : tasks_) {
+        if (task->id != id || task->cancelled) continue;
+        task->cancelled = true;
+        // A routine stopping itself is still on the call stack: its frames go when it
+        // suspends, in step().
+        if (!task->running) destroyFrames(*task);
+    }
+    if (ticking_ == 0) removeFinished();
+}
+
+void RoutineScheduler::stopAllOf(const Component* owner) {
+    for (auto& task : tasks_)
+        if (task->owned && !task->cancelled && task->owner.get() == owner) stop(task->id);
+}
+
+void RoutineScheduler::stopAll() {
+    for (auto& task : tasks_) {
+        task->cancelled = true;
+        if (!task->running) destroyFrames(*task);
+    }
+    if (ticking_ == 0) removeFinished();
+}
+
+bool RoutineScheduler::running(RoutineId id) const {
+    return std::any_of(tasks_.begin(), tasks_.end(),
+                       [id](const auto& t) { return t->id == id && !t->cancelled; });
+}
+
+std::size_t RoutineScheduler::count() const {
+    return static_cast<std::size_t>(std::count_if(
+        tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->cancelled; }));
+}
+
+void RoutineScheduler::destroyFrames(Task& task) {
+    // Innermost first: a parent's frame owns nothing of its child's.
+    while (!task.stack.empty()) {
+        task.stack.back().destroy();
+        task.stack.pop_back();
+    }
+}
+
+void RoutineScheduler::removeFinished() {
+    std::erase_if(tasks_, [](const auto& t) { return t->cancelled && !t->running; });
+}
+
+}  // namespace eng
