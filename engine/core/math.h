@@ -55,7 +55,8 @@ struct Color {
     constexpr bool operator==(const Color&) const = default;
 };
 
-constexpr float lerp(float a, float b, float t) { return a + (b - a) * t; }
+// Exactly b at t = 1, so a finished tween lands on its target.
+constexpr float lerp(float a, float b, float t) { return t == 1 ? b : a + (b - a) * t; }
 constexpr Vec2 lerp(Vec2 a, Vec2 b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)}; }
 constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) {
     return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t)};

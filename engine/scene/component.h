@@ -63,6 +63,7 @@ public:
 private:
     friend class Node;
     friend class Scene;
+    friend class ComponentRegistry;
 
     Node* node_ = nullptr;
     const char* typeName_ = "Component";

@@ -14,15 +14,28 @@ Scene::Scene(std::uint32_t seed)
 
 Scene::~Scene() {
     tearingDown_ = true;
+    destroyTree();
+    routines_.stopAll();
+    tweens_.killAll();
+    root_.reset();
+    physics_.reset();
+}
+
+void Scene::destroyTree() {
     // Components see their usual disable and destroyed calls, with every system still there.
     while (root_->childCount() > 0) destroyNow(*root_->child(root_->childCount() - 1));
     std::vector<Component*> own;
     for (auto& c : root_->components_) own.push_back(c.get());
     for (Component* c : own) destroyComponentNow(*c);
-    routines_.stopAll();
-    tweens_.killAll();
-    root_.reset();
-    physics_.reset();
+}
+
+void Scene::adoptRoot(std::unique_ptr<Node> root) {
+    destroyTree();
+    root_ = std::move(root);
+    root_->parent_ = nullptr;
+    root_->forEach([](Node& n) { n.activeInHierarchy_ = false; });
+    root_->markWorldDirty();
+    root_->attachTo(this);
 }
 
 Node& Scene::createNode(std::string name, Node* parent) {

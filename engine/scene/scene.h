@@ -28,6 +28,9 @@ public:
     // A name path from the root: "startGame/seat". The root itself is "".
     Node* find(std::string_view path) { return root_->find(path); }
     Node& createNode(std::string name, Node* parent = nullptr);
+    // Replaces the whole tree (loading or reloading the scene): the old tree is destroyed at
+    // once, with its components' usual last calls, and the new one comes alive.
+    void adoptRoot(std::unique_ptr<Node> root);
 
     // Destroy is deferred to the end of the frame: the node still works until then, and
     // handles to it read empty afterwards.
@@ -61,6 +64,7 @@ private:
     void componentActivityChanged(Component& c);
     void destroyNow(Node& node);
     void destroyComponentNow(Component& c);
+    void destroyTree();
 
     Clock clock_;
     Rng random_;

@@ -105,27 +105,28 @@ void RoutineScheduler::tick(float scaledDelta, float unscaledDelta, std::uint64_
     removeFinished();
 }
 
+void RoutineScheduler::cancel(Task& task) {
+    if (task.cancelled) return;
+    task.cancelled = true;
+    // A routine stopping itself is still on the call stack: its frames go when it suspends,
+    // in step().
+    if (!task.running) destroyFrames(task);
+}
+
 void RoutineScheduler::stop(RoutineId id) {
-    for (auto& task : tasks_) {
-        if (task->id != id || task->cancelled) continue;
-        task->cancelled = true;
-        // A routine stopping itself is still on the call stack: its frames go when it
-        // suspends, in step().
-        if (!task->running) destroyFrames(*task);
-    }
+    for (auto& task : tasks_)
+        if (task->id == id) cancel(*task);
     if (ticking_ == 0) removeFinished();
 }
 
 void RoutineScheduler::stopAllOf(const Component* owner) {
     for (auto& task : tasks_)
-        if (task->owned && !task->cancelled && task->owner.get() == owner) stop(task->id);
+        if (task->owned && task->owner.get() == owner) cancel(*task);
+    if (ticking_ == 0) removeFinished();
 }
 
 void RoutineScheduler::stopAll() {
-    for (auto& task : tasks_) {
-        task->cancelled = true;
-        if (!task->running) destroyFrames(*task);
-    }
+    for (auto& task : tasks_) cancel(*task);
     if (ticking_ == 0) removeFinished();
 }
 

@@ -143,6 +143,7 @@ private:
     };
 
     void step(Task& task, std::uint64_t frame);
+    void cancel(Task& task);
     bool waitIsOver(Task& task, float scaledDelta, float unscaledDelta, std::uint64_t frame);
     static void destroyFrames(Task& task);
     void removeFinished();

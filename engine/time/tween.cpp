@@ -105,7 +105,7 @@ void TweenSystem::tick(float scaledDelta, float unscaledDelta, std::uint64_t fra
         float dt = e.scaled ? scaledDelta : unscaledDelta;
         if (e.delay > 0) {
             e.delay -= dt;
-            if (e.delay > 0) continue;
+            if (e.delay > 1e-6f) continue;
             dt = -e.delay;
             e.delay = 0;
         }

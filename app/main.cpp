@@ -1,0 +1,60 @@
+// Entry point: reads the command line and drives the application's frames.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "app/app.h"
+#include "build_config.h"
+#include "engine/core/log.h"
+
+namespace {
+
+volatile std::sig_atomic_t quitSignal = 0;
+void onQuitSignal(int) { quitSignal = 1; }
+
+// Real time, about 60 frames a second. The window backend will take this loop over.
+void runRealtime(app::App& game) {
+    using clock = std::chrono::steady_clock;
+    constexpr auto kFrame = std::chrono::microseconds(16667);
+    auto last = clock::now();
+    while (!game.finished() && !quitSignal) {
+        const auto now = clock::now();
+        const float seconds = std::chrono::duration<float>(now - last).count();
+        last = now;
+        game.frame(seconds);
+        std::this_thread::sleep_until(now + kFrame);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const app::ParseResult parsed = app::parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "idolguard: %s\n%s", parsed.error.c_str(), app::usage().c_str());
+        return 2;
+    }
+    const app::Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(app::usage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("idolguard %s\n", build::version);
+        return 0;
+    }
+
+    std::signal(SIGINT, onQuitSignal);
+    std::signal(SIGTERM, onQuitSignal);
+    app::App game(options);
+    if (!game.init()) return 1;
+    if (options.headless) {
+        while (!game.finished() && !quitSignal) game.frame(app::App::kHeadlessFrameTime);
+        eng::log::info("ran ", game.framesRun(), " frames headless");
+    } else {
+        runRealtime(game);
+    }
+    return 0;
+}

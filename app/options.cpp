@@ -1,0 +1,81 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace app {
+namespace {
+
+template <class T>
+bool parseWhole(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "Usage: idolguard [options]\n"
+           "  (no options)          open the game\n"
+           "  --headless            run without a window, sound or input (fixed frame time)\n"
+           "  --frames N            stop after N frames\n"
+           "  --seed S              fix the random source (a whole number 0..4294967295)\n"
+           "  --data-dir DIR        where the save lives (default $XDG_DATA_HOME/idolguard)\n"
+           "  --assets DIR          where the game's resources are\n"
+           "  --help                show this text\n"
+           "  --version             print the version\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--frames") {
+            const std::string* v = value("a number of frames");
+            if (!v) return r;
+            long n = 0;
+            if (!parseWhole(*v, n) || n < 0) {
+                r.error = "--frames needs a whole number of 0 or more, got '" + *v + "'";
+                return r;
+            }
+            o.frames = n;
+        } else if (a == "--seed") {
+            const std::string* v = value("a seed");
+            if (!v) return r;
+            std::uint32_t s = 0;
+            if (!parseWhole(*v, s)) {
+                r.error = "--seed needs a whole number from 0 to 4294967295, got '" + *v + "'";
+                return r;
+            }
+            o.seed = s;
+        } else if (a == "--data-dir") {
+            const std::string* v = value("a directory");
+            if (!v) return r;
+            o.dataDir = *v;
+        } else if (a == "--assets") {
+            const std::string* v = value("a directory");
+            if (!v) return r;
+            o.assetsDir = *v;
+        } else {
+            r.error = "unknown option '" + a + "'";
+            return r;
+        }
+    }
+    return r;
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+// The command line of the game.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::optional<long> frames;          // stop after this many frames
+    std::optional<std::uint32_t> seed;   // fixed random source; the clock otherwise
+    std::string dataDir;                 // where the save lives; the user's data dir if empty
+    std::string assetsDir;               // the packaged resources; found by itself if empty
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the line was understood
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace app

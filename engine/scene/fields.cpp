@@ -1,0 +1,209 @@
+#include "engine/scene/fields.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/prefab.h"
+
+namespace eng {
+
+namespace detail {
+
+std::string jsonTypeName(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return "an integer";
+        case Json::value_t::number_float: return "a number with a fraction";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::object: return "an object";
+        default: return "something else";
+    }
+}
+
+std::string expected(const char* what, const Json& got) {
+    return std::string("expected ") + what + ", got " + jsonTypeName(got);
+}
+
+}  // namespace detail
+
+std::string FieldCodec<int>::read(const Json& j, int& v, const FieldContext&) {
+    if (j.is_number_integer() || j.is_number_unsigned()) {
+        const auto wide = j.get<long long>();
+        if (wide < INT32_MIN || wide > INT32_MAX) return "integer out of range";
+        v = static_cast<int>(wide);
+        return {};
+    }
+    return detail::expected("an integer", j);
+}
+
+namespace {
+std::string readFloats(const Json& j, float* out, std::size_t minCount, std::size_t maxCount) {
+    if (!j.is_array() || j.size() < minCount || j.size() > maxCount)
+        return detail::expected(
+            ("an array of " + std::to_string(minCount) +
+             (maxCount > minCount ? " to " + std::to_string(maxCount) : std::string()) + " numbers")
+                .c_str(),
+            j);
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) return "[" + std::to_string(i) + "]: " + detail::expected("a number", j[i]);
+        out[i] = j[i].get<float>();
+    }
+    return {};
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::string FieldCodec<Vec2>::read(const Json& j, Vec2& v, const FieldContext&) {
+    float f[2] = {0, 0};
+    auto err = readFloats(j, f, 2, 2);
+    if (err.empty()) v = {f[0], f[1]};
+    return err;
+}
+
+std::string FieldCodec<Vec3>::read(const Json& j, Vec3& v, const FieldContext&) {
+    float f[3] = {0, 0, 0};
+    auto err = readFloats(j, f, 2, 3);
+    if (err.empty()) v = {f[0], f[1], f[2]};
+    return err;
+}
+
+std::string FieldCodec<Color>::read(const Json& j, Color& v, const FieldContext&) {
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return "expected a colour \"#rrggbb\" or \"#rrggbbaa\"";
+        float c[4] = {1, 1, 1, 1};
+        for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+            const int hi = hexDigit(s[i + 1]), lo = hexDigit(s[i + 2]);
+            if (hi < 0 || lo < 0) return "expected hexadecimal digits in the colour \"" + s + "\"";
+            c[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
+        }
+        v = {c[0], c[1], c[2], c[3]};
+        return {};
+    }
+    float c[4] = {1, 1, 1, 1};
+    auto err = readFloats(j, c, 3, 4);
+    if (err.empty()) v = {c[0], c[1], c[2], c[3]};
+    return err;
+}
+
+std::string FieldCodec<Handle<Node>>::read(const Json& j, Handle<Node>& v, const FieldContext& c) {
+    if (j.is_null()) {
+        v.reset();
+        return {};
+    }
+    if (!j.is_string()) return detail::expected("a node path", j);
+    if (!c.templateRoot) return "node references cannot be resolved here";
+    Node* n = c.templateRoot->find(j.get<std::string>());
+    if (!n) return "no node at path '" + j.get<std::string>() + "'";
+    v = n->handle();
+    return {};
+}
+
+OrderedJson FieldCodec<Handle<Node>>::write(const Handle<Node>& v) {
+    if (!v) return nullptr;
+    return v->path();
+}
+
+std::string FieldCodec<PrefabRef>::read(const Json& j, PrefabRef& v, const FieldContext& c) {
+    if (j.is_null()) {
+        v.reset();
+        return {};
+    }
+    if (!j.is_string()) return detail::expected("a template path", j);
+    if (!c.prefabs) return "templates cannot be loaded here";
+    v = c.prefabs->load(j.get<std::string>());
+    if (!v) return "no usable template '" + j.get<std::string>() + "'";
+    return {};
+}
+
+OrderedJson FieldCodec<PrefabRef>::write(const PrefabRef& v) {
+    if (!v) return nullptr;
+    return v->path();
+}
+
+namespace {
+
+class Writer final : public FieldVisitor {
+public:
+    OrderedJson out = OrderedJson::object();
+
+protected:
+    void visit(std::string_view name, const FieldAccess& a) override {
+        out[std::string(name)] = a.write(a.target);
+    }
+};
+
+class Reader final : public FieldVisitor {
+public:
+    Reader(const Json& values, const FieldContext& context) : values_(values), context_(context) {}
+    std::vector<std::string> errors;
+    std::vector<std::string> seen;
+
+protected:
+    void visit(std::string_view name, const FieldAccess& a) override {
+        seen.emplace_back(name);
+        auto it = values_.find(std::string(name));
+        if (it == values_.end()) return;
+        auto err = a.read(a.target, *it, context_);
+        if (!err.empty()) errors.push_back(std::string(name) + ": " + err);
+    }
+
+private:
+    const Json& values_;
+    const FieldContext& context_;
+};
+
+}  // namespace
+
+OrderedJson writeFields(Component& c) {
+    Writer w;
+    c.fields(w);
+    return std::move(w.out);
+}
+
+std::vector<std::string> readFields(Component& c, const Json& values, const FieldContext& context,
+                                    const std::vector<std::string>& reservedNames) {
+    Reader r(values, context);
+    c.fields(r);
+    if (values.is_object()) {
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const std::string& key = it.key();
+            if (std::find(reservedNames.begin(), reservedNames.end(), key) != reservedNames.end()) continue;
+            if (std::find(r.seen.begin(), r.seen.end(), key) == r.seen.end())
+                r.errors.push_back(key + ": " + c.typeName() + " has no field of this name");
+        }
+    }
+    return std::move(r.errors);
+}
+
+OrderedJson inspectNode(Node& n) {
+    OrderedJson out = OrderedJson::object();
+    out["path"] = n.path();
+    out["name"] = n.name();
+    out["activeSelf"] = n.activeSelf();
+    out["activeInHierarchy"] = n.activeInHierarchy();
+    out["tag"] = n.tag();
+    const Vec3 p = n.position();
+    out["position"] = {p.x, p.y, p.z};
+    OrderedJson components = OrderedJson::array();
+    for (const auto& c : n.components()) {
+        OrderedJson entry = OrderedJson::object();
+        entry["type"] = c->typeName();
+        entry["enabled"] = c->enabled();
+        entry["fields"] = writeFields(*c);
+        components.push_back(std::move(entry));
+    }
+    out["components"] = std::move(components);
+    return out;
+}
+
+}  // namespace eng

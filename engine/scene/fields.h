@@ -1,0 +1,224 @@
+// Named fields of components: what templates set and the inspector prints.
+//
+//   struct Statue : Component {
+//       int bloodMax = 500;
+//       Handle<Node> bar;
+//       void fields(FieldVisitor& f) override { f("bloodMax", bloodMax); f("bar", bar); }
+//   };
+//
+// Values are JSON; a node reference is a name path from the template's root ("" is the root).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+class Prefab;
+class PrefabLibrary;
+using PrefabRef = std::shared_ptr<const Prefab>;
+
+// What a field value's references resolve against.
+struct FieldContext {
+    Node* templateRoot = nullptr;
+    PrefabLibrary* prefabs = nullptr;
+};
+
+// How one C++ type reads from and writes to JSON. read returns an error text, empty if fine.
+template <class T, class Enable = void>
+struct FieldCodec;
+
+namespace detail {
+std::string jsonTypeName(const Json& j);
+std::string expected(const char* what, const Json& got);
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+    static std::string read(const Json& j, bool& v, const FieldContext&) {
+        if (!j.is_boolean()) return detail::expected("a boolean", j);
+        v = j.get<bool>();
+        return {};
+    }
+    static OrderedJson write(const bool& v) { return v; }
+};
+
+template <>
+struct FieldCodec<int> {
+    static std::string read(const Json& j, int& v, const FieldContext&);
+    static OrderedJson write(const int& v) { return v; }
+};
+
+template <>
+struct FieldCodec<float> {
+    static std::string read(const Json& j, float& v, const FieldContext&) {
+        if (!j.is_number()) return detail::expected("a number", j);
+        v = j.get<float>();
+        return {};
+    }
+    static OrderedJson write(const float& v) { return v; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static std::string read(const Json& j, std::string& v, const FieldContext&) {
+        if (!j.is_string()) return detail::expected("a string", j);
+        v = j.get<std::string>();
+        return {};
+    }
+    static OrderedJson write(const std::string& v) { return v; }
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static std::string read(const Json& j, E& v, const FieldContext& c) {
+        int i = 0;
+        auto err = FieldCodec<int>::read(j, i, c);
+        if (err.empty()) v = static_cast<E>(i);
+        return err;
+    }
+    static OrderedJson write(const E& v) { return static_cast<int>(v); }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+    static std::string read(const Json& j, Vec2& v, const FieldContext&);
+    static OrderedJson write(const Vec2& v) { return {v.x, v.y}; }
+};
+
+template <>
+struct FieldCodec<Vec3> {
+    static std::string read(const Json& j, Vec3& v, const FieldContext&);
+    static OrderedJson write(const Vec3& v) { return {v.x, v.y, v.z}; }
+};
+
+// [r, g, b, a] in 0..1 (alpha optional) or "#rrggbb" / "#rrggbbaa".
+template <>
+struct FieldCodec<Color> {
+    static std::string read(const Json& j, Color& v, const FieldContext&);
+    static OrderedJson write(const Color& v) { return {v.r, v.g, v.b, v.a}; }
+};
+
+template <>
+struct FieldCodec<Handle<Node>> {
+    static std::string read(const Json& j, Handle<Node>& v, const FieldContext& c);
+    static OrderedJson write(const Handle<Node>& v);
+};
+
+// A component reference: the path of its node; the first component of the type there.
+template <class T>
+struct FieldCodec<Handle<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static std::string read(const Json& j, Handle<T>& v, const FieldContext& c) {
+        Handle<Node> node;
+        auto err = FieldCodec<Handle<Node>>::read(j, node, c);
+        if (!err.empty()) return err;
+        v.reset();
+        if (!node) return {};
+        T* t = node->getComponent<T>();
+        if (!t) return "node '" + j.get<std::string>() + "' has no component of the field's type";
+        v = t->template handleAs<T>();
+        return {};
+    }
+    static OrderedJson write(const Handle<T>& v) {
+        if (!v) return nullptr;
+        return v->node().path();
+    }
+};
+
+template <>
+struct FieldCodec<PrefabRef> {
+    static std::string read(const Json& j, PrefabRef& v, const FieldContext& c);
+    static OrderedJson write(const PrefabRef& v);
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static std::string read(const Json& j, std::vector<T>& v, const FieldContext& c) {
+        if (!j.is_array()) return detail::expected("an array", j);
+        std::vector<T> out(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            auto err = FieldCodec<T>::read(j[i], out[i], c);
+            if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+        }
+        v = std::move(out);
+        return {};
+    }
+    static OrderedJson write(const std::vector<T>& v) {
+        OrderedJson out = OrderedJson::array();
+        for (const auto& e : v) out.push_back(FieldCodec<T>::write(e));
+        return out;
+    }
+};
+
+template <class T, std::size_t N>
+struct FieldCodec<std::array<T, N>> {
+    static std::string read(const Json& j, std::array<T, N>& v, const FieldContext& c) {
+        if (!j.is_array() || j.size() != N)
+            return detail::expected(("an array of " + std::to_string(N)).c_str(), j);
+        std::array<T, N> out{};
+        for (std::size_t i = 0; i < N; ++i) {
+            auto err = FieldCodec<T>::read(j[i], out[i], c);
+            if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+        }
+        v = out;
+        return {};
+    }
+    static OrderedJson write(const std::array<T, N>& v) {
+        OrderedJson out = OrderedJson::array();
+        for (const auto& e : v) out.push_back(FieldCodec<T>::write(e));
+        return out;
+    }
+};
+
+// Type-erased access to one field.
+struct FieldAccess {
+    void* target;
+    std::string (*read)(void* target, const Json& j, const FieldContext& c);
+    OrderedJson (*write)(const void* target);
+
+    template <class T>
+    static FieldAccess of(T& value) {
+        return {&value,
+                [](void* t, const Json& j, const FieldContext& c) {
+                    return FieldCodec<T>::read(j, *static_cast<T*>(t), c);
+                },
+                [](const void* t) { return FieldCodec<T>::write(*static_cast<const T*>(t)); }};
+    }
+};
+
+class FieldVisitor {
+public:
+    virtual ~FieldVisitor() = default;
+    template <class T>
+    void operator()(std::string_view name, T& value) {
+        visit(name, FieldAccess::of(value));
+    }
+
+protected:
+    virtual void visit(std::string_view name, const FieldAccess& access) = 0;
+};
+
+// Every field of a component as a JSON object in declaration order.
+OrderedJson writeFields(Component& c);
+// Sets the fields named in `values` (a JSON object). Returns one error text per fault, each
+// starting with the field's name; names the component lacks are faults too.
+std::vector<std::string> readFields(Component& c, const Json& values, const FieldContext& context,
+                                    const std::vector<std::string>& reservedNames = {});
+// The components of a node, for the inspector: [{ "type": ..., "enabled": ..., fields... }].
+OrderedJson inspectNode(Node& n);
+
+}  // namespace eng

@@ -1,0 +1,265 @@
+#include "engine/scene/prefab.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
+
+namespace eng {
+namespace {
+
+const char* const kNodeMembers[] = {"name",  "active",     "tag",      "position", "rotation",
+                                    "scale", "rect",       "components", "children", "template"};
+const char* const kRectMembers[] = {"anchorMin", "anchorMax",        "anchor",
+                                    "pivot",     "anchoredPosition", "size"};
+
+struct PendingFields {
+    Component* component;
+    const Json* values;
+    Node* templateRoot;
+    std::string where;  // "file: /json/path"
+};
+
+// One build of a template tree, nested templates included.
+class Builder {
+public:
+    Builder(PrefabLibrary& library, std::vector<std::string>& faults)
+        : library_(library), faults_(faults) {}
+
+    std::unique_ptr<Node> buildTemplate(const Prefab& prefab) {
+        stack_.push_back(prefab.path());
+        auto root = buildNode(prefab.json(), prefab.path() + ".json", "", nullptr,
+                              baseName(prefab.path()));
+        stack_.pop_back();
+        return root;
+    }
+
+    void applyFields() {
+        for (const auto& p : pending_) {
+            FieldContext context{p.templateRoot, &library_};
+            for (const auto& err : readFields(*p.component, *p.values, context, {"type", "enabled"}))
+                fault(p.where + "/" + err);
+        }
+        pending_.clear();
+    }
+
+private:
+    static std::string baseName(const std::string& path) {
+        const auto slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
+    void fault(std::string text) { faults_.push_back(std::move(text)); }
+
+    std::unique_ptr<Node> buildNode(const Json& j, const std::string& file, const std::string& at,
+                                    Node* templateRoot, const std::string& defaultName) {
+        const std::string where = file + ": " + (at.empty() ? "/" : at);
+        if (!j.is_object()) {
+            fault(where + ": expected a node object, got " + detail::jsonTypeName(j));
+            return nullptr;
+        }
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (std::find(std::begin(kNodeMembers), std::end(kNodeMembers), it.key()) ==
+                std::end(kNodeMembers))
+                fault(where + ": unknown member \"" + it.key() + "\"");
+
+        std::unique_ptr<Node> node;
+        if (auto t = j.find("template"); t != j.end()) {
+            node = buildNested(*t, where + "/template");
+            if (!node) return nullptr;
+        } else {
+            node = std::make_unique<Node>(defaultName);
+        }
+        Node* root = templateRoot ? templateRoot : node.get();
+        applyNodeMembers(j, *node, file, at);
+
+        if (auto cs = j.find("components"); cs != j.end()) {
+            if (!cs->is_array()) {
+                fault(where + "/components: expected an array, got " + detail::jsonTypeName(*cs));
+            } else {
+                for (std::size_t i = 0; i < cs->size(); ++i)
+                    addComponent((*cs)[i], *node, *root, file, at + "/components/" + std::to_string(i));
+            }
+        }
+        if (auto ch = j.find("children"); ch != j.end()) {
+            if (!ch->is_array()) {
+                fault(where + "/children: expected an array, got " + detail::jsonTypeName(*ch));
+            } else {
+                for (std::size_t i = 0; i < ch->size(); ++i) {
+                    auto child = buildNode((*ch)[i], file, at + "/children/" + std::to_string(i),
+                                           root, "node");
+                    if (child) node->addChild(std::move(child));
+                }
+            }
+        }
+        return node;
+    }
+
+    std::unique_ptr<Node> buildNested(const Json& t, const std::string& where) {
+        if (!t.is_string()) {
+            fault(where + ": expected a template path, got " + detail::jsonTypeName(t));
+            return nullptr;
+        }
+        const std::string path = t.get<std::string>();
+        if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) {
+            fault(where + ": template \"" + path + "\" holds a copy of itself");
+            return nullptr;
+        }
+        PrefabRef nested = library_.load(path);
+        if (!nested) {
+            fault(where + ": no usable template \"" + path + "\"");
+            return nullptr;
+        }
+        stack_.push_back(path);
+        auto node = buildNode(nested->json(), path + ".json", "", nullptr, baseName(path));
+        stack_.pop_back();
+        return node;
+    }
+
+    template <class T>
+    void member(const Json& j, const char* name, T& out, const std::string& where) {
+        auto it = j.find(name);
+        if (it == j.end()) return;
+        auto err = FieldCodec<T>::read(*it, out, FieldContext{});
+        if (!err.empty()) fault(where + "/" + name + ": " + err);
+    }
+
+    void applyNodeMembers(const Json& j, Node& n, const std::string& file, const std::string& at) {
+        const std::string where = file + ": " + at;
+        std::string name = n.name();
+        member(j, "name", name, where);
+        n.setName(name);
+        bool active = n.activeSelf();
+        member(j, "active", active, where);
+        n.setActive(active);
+        std::string tag = n.tag();
+        member(j, "tag", tag, where);
+        n.setTag(tag);
+        Vec3 position = n.localPosition();
+        member(j, "position", position, where);
+        n.setLocalPosition(position);
+        float rotation = n.localRotation();
+        member(j, "rotation", rotation, where);
+        n.setLocalRotation(rotation);
+        if (auto s = j.find("scale"); s != j.end()) {
+            Vec3 scale{1, 1, 1};
+            member(j, "scale", scale, where);
+            if (s->is_array() && s->size() == 2) scale.z = 1;  // a 2D scale leaves depth alone
+            n.setLocalScale(scale);
+        }
+        if (auto r = j.find("rect"); r != j.end()) applyRect(*r, n, where + "/rect");
+    }
+
+    void applyRect(const Json& r, Node& n, const std::string& where) {
+        if (!r.is_object()) {
+            fault(where + ": expected an object, got " + detail::jsonTypeName(r));
+            return;
+        }
+        for (auto it = r.begin(); it != r.end(); ++it)
+            if (std::find(std::begin(kRectMembers), std::end(kRectMembers), it.key()) ==
+                std::end(kRectMembers))
+                fault(where + ": unknown member \"" + it.key() + "\"");
+        RectLayout l = n.hasRect() ? n.rect() : RectLayout{};
+        Vec2 anchor = l.anchorMin;
+        if (r.contains("anchor")) {
+            member(r, "anchor", anchor, where);
+            l.anchorMin = l.anchorMax = anchor;
+        }
+        member(r, "anchorMin", l.anchorMin, where);
+        member(r, "anchorMax", l.anchorMax, where);
+        member(r, "pivot", l.pivot, where);
+        member(r, "anchoredPosition", l.anchoredPosition, where);
+        member(r, "size", l.size, where);
+        n.setRect(l);
+    }
+
+    void addComponent(const Json& c, Node& n, Node& root, const std::string& file,
+                      const std::string& at) {
+        const std::string where = file + ": " + at;
+        if (!c.is_object()) {
+            fault(where + ": expected a component object, got " + detail::jsonTypeName(c));
+            return;
+        }
+        auto type = c.find("type");
+        if (type == c.end() || !type->is_string()) {
+            fault(where + "/type: expected the component's type name");
+            return;
+        }
+        auto component = library_.registry().create(type->get<std::string>());
+        if (!component) {
+            fault(where + "/type: no component type \"" + type->get<std::string>() + "\"");
+            return;
+        }
+        if (auto e = c.find("enabled"); e != c.end()) {
+            if (e->is_boolean())
+                component->setEnabled(e->get<bool>());
+            else
+                fault(where + "/enabled: " + detail::expected("a boolean", *e));
+        }
+        Component& ref = n.addComponent(std::move(component));
+        pending_.push_back(PendingFields{&ref, &c, &root, where});
+    }
+
+    PrefabLibrary& library_;
+    std::vector<std::string>& faults_;
+    std::vector<PendingFields> pending_;
+    std::vector<std::string> stack_;
+};
+
+}  // namespace
+
+Prefab::Prefab(std::string path, Json root, PrefabLibrary& library)
+    : path_(std::move(path)), root_(std::move(root)), library_(&library) {}
+
+std::unique_ptr<Node> Prefab::build(std::vector<std::string>& faults) const {
+    Builder builder(*library_, faults);
+    auto root = builder.buildTemplate(*this);
+    builder.applyFields();
+    return root;
+}
+
+std::unique_ptr<Node> Prefab::build() const {
+    std::vector<std::string> faults;
+    auto root = build(faults);
+    for (const auto& f : faults) log::once(log::Level::error, f);
+    if (!root) root = std::make_unique<Node>(path_);
+    return root;
+}
+
+Node& Prefab::instantiate(Node& parent) const { return parent.addChild(build()); }
+
+PrefabRef PrefabLibrary::load(std::string_view path) {
+    const std::string key(path);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (missing_.count(key)) return nullptr;
+    auto fail = [&](const std::string& why) {
+        log::once(log::Level::error, why);
+        missing_[key] = true;
+        return PrefabRef();
+    };
+    if (!Assets::isSafePath(key)) return fail("template path \"" + key + "\" is not allowed");
+    auto text = assets_.readText(key, ".json");
+    if (!text) return fail("no template file " + key + ".json");
+    Json json = Json::parse(*text, nullptr, false);
+    if (json.is_discarded()) return fail(key + ".json: not valid JSON");
+    if (!json.is_object()) return fail(key + ".json: /: expected a node object");
+    auto prefab = std::make_shared<Prefab>(key, std::move(json), *this);
+    // Cached before the trial build, so a template that holds itself is caught as a cycle.
+    cache_[key] = prefab;
+    prefab->build(prefab->faults_);
+    for (const auto& f : prefab->faults_) log::once(log::Level::error, f);
+    return prefab;
+}
+
+Node& instantiateAt(const Prefab& prefab, Node& parent, Vec2 worldPoint) {
+    Node& n = prefab.instantiate(parent);
+    n.setPosition({worldPoint.x, worldPoint.y, 0});
+    return n;
+}
+
+void loadScene(Scene& scene, const Prefab& prefab) {
+    auto root = prefab.build();
+    scene.adoptRoot(std::move(root));
+}
+
+}  // namespace eng

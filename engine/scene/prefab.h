@@ -1,0 +1,82 @@
+// Object templates: JSON node trees under assets/ ("prefab/askNode" is
+// assets/prefab/askNode.json). A node entry:
+//
+//   { "name": "boss", "active": true, "tag": "enemy",
+//     "position": [x, y, z], "rotation": degrees, "scale": [x, y, z],
+//     "rect": { "anchorMin": [0, 0], "anchorMax": [1, 1], "anchor": [0.5, 1],
+//               "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "size": [100, 40] },
+//     "components": [ { "type": "CircleCollider", "enabled": true, "radius": 0.4 } ],
+//     "children": [ ... ],
+//     "template": "prefab/bloodBar" }
+//
+// With "template" the node is a copy of that template; its own members override the copy's
+// name, flags and placement, and its components and children are added to the copy's.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/assets.h"
+#include "engine/core/math.h"
+#include "engine/scene/fields.h"
+#include "engine/scene/node.h"
+#include "engine/scene/registry.h"
+
+namespace eng {
+
+class Scene;
+
+class Prefab {
+public:
+    Prefab(std::string path, Json root, PrefabLibrary& library);
+
+    const std::string& path() const { return path_; }
+    const Json& json() const { return root_; }
+    // The faults found when it was loaded ("file: /json/path: what"), already reported.
+    const std::vector<std::string>& faults() const { return faults_; }
+
+    // A copy outside any scene: fields set and references resolved, nothing created yet.
+    std::unique_ptr<Node> build() const;
+    // A copy under `parent`, keeping the template's local placement; its components come
+    // alive when `parent` is in a scene.
+    Node& instantiate(Node& parent) const;
+
+private:
+    friend class PrefabLibrary;
+    std::unique_ptr<Node> build(std::vector<std::string>& faults) const;
+
+    std::string path_;
+    Json root_;
+    PrefabLibrary* library_;
+    std::vector<std::string> faults_;
+};
+
+class PrefabLibrary {
+public:
+    PrefabLibrary(const Assets& assets, const ComponentRegistry& registry)
+        : assets_(assets), registry_(registry) {}
+
+    // Loaded once and cached. Nothing when the file is missing or is not a node tree; a
+    // fault is reported once, with the file and the JSON path.
+    PrefabRef load(std::string_view path);
+    const ComponentRegistry& registry() const { return registry_; }
+    const Assets& assets() const { return assets_; }
+
+private:
+    const Assets& assets_;
+    const ComponentRegistry& registry_;
+    std::unordered_map<std::string, PrefabRef> cache_;
+    std::unordered_map<std::string, bool> missing_;
+};
+
+// Copies the template under `parent`, then places it at the world point (x, y, 0).
+Node& instantiateAt(const Prefab& prefab, Node& parent, Vec2 worldPoint);
+// Makes the template's tree the scene's whole tree (the template's root is the scene root).
+void loadScene(Scene& scene, const Prefab& prefab);
+
+}  // namespace eng

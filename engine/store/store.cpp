@@ -1,0 +1,542 @@
+#include "engine/store/store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+#include <tuple>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#define IDOLGUARD_STORE_POSIX 1
+#endif
+
+#include "build_config.h"
+#include "engine/core/log.h"
+#include "engine/store/store_format.h"
+
+namespace eng {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* typeNames[] = {
+    "int",         "float", "bool",    "string",       "datetime",     "list<int>",
+    "list<int[]>", "int[]", "float[]", "map<int,int>", "list<string>",
+};
+static_assert(std::size(typeNames) == std::variant_size_v<StoreValue>);
+static_assert(storeTypeOf<std::int32_t> == StoreType::int32);
+static_assert(storeTypeOf<float> == StoreType::float32);
+static_assert(storeTypeOf<bool> == StoreType::boolean);
+static_assert(storeTypeOf<std::string> == StoreType::string);
+static_assert(storeTypeOf<DateTime> == StoreType::dateTime);
+static_assert(storeTypeOf<IntList> == StoreType::intList);
+static_assert(storeTypeOf<IntArrayList> == StoreType::intArrayList);
+static_assert(storeTypeOf<IntArray> == StoreType::intArray);
+static_assert(storeTypeOf<FloatArray> == StoreType::floatArray);
+static_assert(storeTypeOf<IntMap> == StoreType::intMap);
+static_assert(storeTypeOf<StringList> == StoreType::stringList);
+
+// A profile is a few kilobytes; anything this big is not ours and is not read into memory.
+constexpr std::uintmax_t maxFileSize = 64u << 20;
+
+StoreType typeOfValue(const StoreValue& value) {
+    return static_cast<StoreType>(value.index());
+}
+
+fs::path withSuffix(const fs::path& path, const std::string& suffix) {
+    fs::path out = path;
+    out += suffix;
+    return out;
+}
+fs::path backupOf(const fs::path& main) {
+    return withSuffix(main, ".bak");
+}
+fs::path tempOf(const fs::path& main) {
+    return withSuffix(main, ".tmp");
+}
+
+std::string errnoText(int err) {
+    return std::error_code(err, std::generic_category()).message();
+}
+
+// Keys and text go into messages; text that is not UTF-8 is shown with replacement marks.
+std::string printable(std::string_view text) {
+    return nlohmann::json(std::string(text))
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// nlohmann refuses to write text that is not UTF-8; find that out before anything changes.
+bool isUtf8(std::string_view text) {
+    try {
+        (void)nlohmann::json(std::string(text)).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+void requireUtf8(std::string_view key, const StoreValue& value) {
+    auto check = [&](const std::string& text) {
+        if (!isUtf8(text)) {
+            throw StoreError("store: the text saved under " + printable(key) +
+                             " is not UTF-8; nothing was saved");
+        }
+    };
+    if (const auto* text = std::get_if<std::string>(&value)) check(*text);
+    if (const auto* list = std::get_if<StringList>(&value)) {
+        for (const auto& text : list->values) check(text);
+    }
+}
+
+enum class ReadStatus { missing, unreadable, ok };
+
+ReadStatus readWholeFile(const fs::path& path, std::vector<std::uint8_t>& out, std::string& why) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) return ReadStatus::missing;
+    if (ec) {
+        why = "it cannot be examined: " + ec.message();
+        return ReadStatus::unreadable;
+    }
+    if (!fs::is_regular_file(status)) {
+        why = "it is not a regular file";
+        return ReadStatus::unreadable;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        const int err = errno;
+        if (err == ENOENT) return ReadStatus::missing;
+        why = "it cannot be opened: " + errnoText(err);
+        return ReadStatus::unreadable;
+    }
+    out.clear();
+    std::uint8_t chunk[16384];
+    bool tooBig = false;
+    while (true) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        out.insert(out.end(), chunk, chunk + n);
+        if (out.size() > maxFileSize) {
+            tooBig = true;
+            break;
+        }
+        if (n < sizeof chunk) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    std::fclose(file);
+    if (tooBig) {
+        why = "it is far too big to be a save";
+        return ReadStatus::unreadable;
+    }
+    if (failed) {
+        why = "reading it failed: " + errnoText(err);
+        return ReadStatus::unreadable;
+    }
+    return ReadStatus::ok;
+}
+
+// Derived keys by salt and count. Both files normally share a salt, so falling back to the
+// backup costs no second derivation.
+class KeyCache {
+  public:
+    explicit KeyCache(std::string_view password) : password_(password) {}
+
+    const crypto::Key* get(const savefile::Salt& salt, std::uint32_t iterations) {
+        for (const auto& [s, n, key] : keys_) {
+            if (s == salt && n == iterations) return &key;
+        }
+        auto key = crypto::deriveKey(password_, salt, iterations);
+        if (!key) return nullptr;
+        keys_.emplace_back(salt, iterations, *key);
+        return &std::get<2>(keys_.back());
+    }
+
+  private:
+    std::string_view password_;
+    std::vector<std::tuple<savefile::Salt, std::uint32_t, crypto::Key>> keys_;
+};
+
+struct SaveRead {
+    ReadStatus status = ReadStatus::missing;
+    std::string why;
+    StoreValues values;
+    savefile::Header header;
+    crypto::Key key{};
+};
+
+SaveRead readSave(const fs::path& path, KeyCache& keys) {
+    SaveRead result;
+    std::vector<std::uint8_t> bytes;
+    result.status = readWholeFile(path, bytes, result.why);
+    if (result.status != ReadStatus::ok) return result;
+    result.status = ReadStatus::unreadable;
+
+    const auto header = savefile::decodeHeader(bytes, result.why);
+    if (!header) return result;
+    const crypto::Key* key = keys.get(header->salt, header->iterations);
+    if (!key) {
+        result.why = "the key could not be derived";
+        return result;
+    }
+    const crypto::ByteView all(bytes);
+    const auto plain = crypto::open(*key, header->iv, all.first(savefile::headerSize),
+                                    all.subspan(savefile::headerSize));
+    if (!plain) {
+        result.why =
+            "it does not decrypt: the file is damaged or was written with another password";
+        return result;
+    }
+    try {
+        result.values = savefile::decodePayload(
+            std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+    } catch (const savefile::FormatError& e) {
+        result.why = e.what();
+        return result;
+    }
+    result.header = *header;
+    result.key = *key;
+    result.status = ReadStatus::ok;
+    return result;
+}
+
+// fflush only hands the bytes to the system; fsync is what makes them survive a power cut.
+bool writeDurably(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        why = errnoText(errno);
+        return false;
+    }
+    bool ok =
+        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+#ifdef IDOLGUARD_STORE_POSIX
+    ok = ok && ::fsync(::fileno(file)) == 0;
+#endif
+    if (!ok) why = errnoText(errno);
+    if (std::fclose(file) != 0 && ok) {
+        why = errnoText(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+// Makes the renames themselves durable. Best effort: not every file system can sync a
+// directory, and the files are complete either way.
+void syncDirectory([[maybe_unused]] const fs::path& dir) {
+#if defined(IDOLGUARD_STORE_POSIX) && defined(O_DIRECTORY)
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+#endif
+}
+
+// profile.sav -> profile.sav.unreadable-1, -2, ...: the first name not taken.
+std::optional<fs::path> asideName(const fs::path& bad) {
+    for (int n = 1; n < 100000; ++n) {
+        const fs::path candidate = withSuffix(bad, ".unreadable-" + std::to_string(n));
+        std::error_code ec;
+        const auto status = fs::symlink_status(candidate, ec);
+        if (status.type() == fs::file_type::not_found) return candidate;
+        if (ec) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const char* typeName(StoreType type) {
+    const auto index = static_cast<std::size_t>(type);
+    return index < std::size(typeNames) ? typeNames[index] : "?";
+}
+
+std::optional<StoreType> typeFromName(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(typeNames); ++i) {
+        if (name == typeNames[i]) return static_cast<StoreType>(i);
+    }
+    return std::nullopt;
+}
+
+DateTime DateTime::now() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &t);
+#else
+    localtime_r(&t, &local);
+#endif
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+fs::path defaultDataDir() {
+    // Relative values of XDG_DATA_HOME are to be ignored, like an unset one.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "idolguard";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return fs::path(home) / ".local" / "share" / "idolguard";
+    // No home at all (a bare service account): next to wherever the game was started.
+    return fs::path("idolguard");
+}
+
+Store::Settings Store::defaultSettings() {
+    Settings settings;
+    settings.dataDir = defaultDataDir();
+    settings.password = build::storePassword;
+    return settings;
+}
+
+fs::path Store::backupFile() const {
+    return mainFile_.empty() ? fs::path() : backupOf(mainFile_);
+}
+
+Store::OpenResult Store::open(const Settings& settings) {
+    values_.clear();
+    unreadable_.clear();
+    key_ = {};
+    salt_.clear();
+    iterations_ = 0;
+    opened_ = false;
+    dataDir_.clear();
+    mainFile_.clear();
+
+    const fs::path name(settings.fileName);
+    if (settings.dataDir.empty() || settings.fileName.empty() || name != name.filename() ||
+        name == "." || name == "..") {
+        log::error("store: the settings need a data directory and a plain file name (got ",
+                   printable(settings.dataDir.string()), " and ", printable(settings.fileName),
+                   "); nothing will be saved");
+        return OpenResult::unreadable;
+    }
+
+    try {
+        dataDir_ = settings.dataDir;
+        mainFile_ = dataDir_ / name;
+        const fs::path backup = backupOf(mainFile_);
+        const fs::path temp = tempOf(mainFile_);
+
+        std::error_code ec;
+        fs::create_directories(dataDir_, ec);
+        if (ec) log::error("store: cannot create ", dataDir_, ": ", ec.message());
+
+        // A temporary file only outlives a save that was interrupted before its rename; the
+        // main file or the backup still holds the last complete save.
+        if (fs::exists(temp, ec)) {
+            log::info("store: removing ", temp, ", left by an interrupted save");
+            fs::remove(temp, ec);
+            if (ec) log::warn("store: cannot remove ", temp, ": ", ec.message());
+        }
+
+        KeyCache keys(settings.password);
+        OpenResult result = OpenResult::fresh;
+        SaveRead read = readSave(mainFile_, keys);
+        const ReadStatus mainStatus = read.status;
+        if (mainStatus == ReadStatus::ok) {
+            result = OpenResult::loaded;
+        } else {
+            if (mainStatus == ReadStatus::unreadable) {
+                log::warn("store: ", mainFile_, " is unreadable: ", read.why);
+                unreadable_.push_back(mainFile_);
+            }
+            const bool mainMissing = mainStatus == ReadStatus::missing;
+            read = readSave(backup, keys);
+            if (read.status == ReadStatus::ok) {
+                result = OpenResult::recoveredFromBackup;
+                log::warn("store: ", mainMissing ? "the save is missing" : "using the backup",
+                          ": read ", backup, " instead");
+            } else {
+                if (read.status == ReadStatus::unreadable) {
+                    log::warn("store: the backup ", backup, " is unreadable: ", read.why);
+                    unreadable_.push_back(backup);
+                }
+                if (unreadable_.empty()) {
+                    log::info("store: no save in ", dataDir_, " yet; starting a new one");
+                } else {
+                    result = OpenResult::unreadable;
+                    log::error("store: no readable save in ", dataDir_,
+                               "; starting empty. The unreadable files are kept and moved aside "
+                               "(to <name>.unreadable-<n>) before the next save");
+                }
+            }
+        }
+
+        if (read.status == ReadStatus::ok) {
+            values_ = std::move(read.values);
+            key_ = read.key;
+            salt_.assign(read.header.salt.begin(), read.header.salt.end());
+            iterations_ = read.header.iterations;
+            if (result == OpenResult::loaded) {
+                log::info("store: loaded ", values_.size(), " values from ", mainFile_);
+            }
+        } else {
+            savefile::Salt salt{};
+            const crypto::Key* key = nullptr;
+            if (crypto::randomBytes(salt)) key = keys.get(salt, savefile::defaultIterations);
+            if (!key) {
+                log::error("store: no key could be made for a new save; nothing will be saved");
+                return result;
+            }
+            key_ = *key;
+            salt_.assign(salt.begin(), salt.end());
+            iterations_ = savefile::defaultIterations;
+        }
+        opened_ = true;
+        return result;
+    } catch (const std::exception& e) {
+        log::error("store: opening the save in ", settings.dataDir, " failed: ", e.what());
+        values_.clear();
+        unreadable_.clear();
+        opened_ = false;
+        return OpenResult::unreadable;
+    }
+}
+
+std::optional<StoreType> Store::typeOf(std::string_view key) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return typeOfValue(it->second);
+}
+
+const StoreValue& Store::require(std::string_view key, StoreType asked) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        throw StoreError("store: no value under key " + printable(key) + " (asked for " +
+                         typeName(asked) + ")");
+    }
+    const StoreType stored = typeOfValue(it->second);
+    if (stored != asked) {
+        throw StoreError("store: key " + printable(key) + " holds " + typeName(stored) +
+                         ", asked for " + typeName(asked));
+    }
+    return it->second;
+}
+
+const StoreValue* Store::lookup(std::string_view key, StoreType asked) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return nullptr;
+    const StoreType stored = typeOfValue(it->second);
+    if (stored != asked) {
+        log::once(log::Level::warning,
+                  log::concat("store: key ", printable(key), " holds ", typeName(stored),
+                              ", asked for ", typeName(asked), "; using the default"));
+        return nullptr;
+    }
+    return &it->second;
+}
+
+bool Store::put(std::string_view key, StoreValue value) {
+    if (key.empty()) throw StoreError("store: cannot save under an empty key");
+    if (!isUtf8(key)) throw StoreError("store: the key " + printable(key) + " is not UTF-8");
+    requireUtf8(key, value);
+    values_.insert_or_assign(std::string(key), std::move(value));
+    return writeFile();
+}
+
+bool Store::remove(std::string_view key) {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return false;
+    values_.erase(it);
+    return writeFile();
+}
+
+std::vector<std::pair<std::string, std::string>> Store::keysAndTypes() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(values_.size());
+    for (const auto& [key, value] : values_) out.emplace_back(key, typeName(typeOfValue(value)));
+    return out;
+}
+
+nlohmann::ordered_json Store::dump() const {
+    return savefile::encodeValues(values_);
+}
+
+bool Store::moveUnreadableAside() {
+    while (!unreadable_.empty()) {
+        const fs::path bad = unreadable_.back();
+        std::error_code ec;
+        if (fs::symlink_status(bad, ec).type() == fs::file_type::not_found) {
+            unreadable_.pop_back();
+            continue;
+        }
+        const auto target = asideName(bad);
+        if (target) fs::rename(bad, *target, ec);
+        if (!target || ec) {
+            log::error("store: not saved: the unreadable ", bad, " could not be moved aside (",
+                       ec.message(), ") and is not overwritten");
+            return false;
+        }
+        log::warn("store: moved the unreadable ", bad, " to ", *target,
+                  "; it can still be recovered by hand");
+        unreadable_.pop_back();
+    }
+    return true;
+}
+
+bool Store::writeFile() {
+    if (!opened_) {
+        log::error("store: not saved: the store is not open");
+        return false;
+    }
+    if (!moveUnreadableAside()) return false;
+
+    savefile::Header header;
+    header.iterations = iterations_;
+    std::copy(salt_.begin(), salt_.end(), header.salt.begin());
+    if (!crypto::randomBytes(header.iv)) {
+        log::error("store: not saved: no random source for the IV");
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        const std::string payload = savefile::encodePayload(values_);
+        const auto head = savefile::encodeHeader(header);
+        const auto sealed =
+            crypto::seal(key_, header.iv, head,
+                         crypto::ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()),
+                                          payload.size()));
+        if (!sealed) {
+            log::error("store: not saved: encryption failed");
+            return false;
+        }
+        bytes.reserve(head.size() + sealed->size());
+        bytes.insert(bytes.end(), head.begin(), head.end());
+        bytes.insert(bytes.end(), sealed->begin(), sealed->end());
+    } catch (const std::exception& e) {
+        log::error("store: not saved: ", e.what());
+        return false;
+    }
+
+    const fs::path temp = tempOf(mainFile_);
+    const fs::path backup = backupOf(mainFile_);
+    std::error_code ec;
+    std::string why;
+    if (!writeDurably(temp, bytes, why)) {
+        log::error("store: not saved: cannot write ", temp, ": ", why);
+        fs::remove(temp, ec);
+        return false;
+    }
+    // The current file becomes the backup, then the new one takes its place. A crash between
+    // the two renames leaves no main file but a complete backup, which open() falls back to.
+    const bool hasMain = fs::symlink_status(mainFile_, ec).type() != fs::file_type::not_found;
+    if (hasMain) {
+        fs::rename(mainFile_, backup, ec);
+        if (ec) {
+            log::error("store: not saved: cannot keep ", mainFile_,
+                       " as the backup: ", ec.message());
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, mainFile_, ec);
+    if (ec) {
+        log::error("store: not saved: cannot rename ", temp, " to ", mainFile_, ": ", ec.message(),
+                   "; the previous save is in ", backup);
+        return false;
+    }
+    syncDirectory(dataDir_);
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,222 @@
+// The player's save: a typed key-value store kept in one encrypted file.
+//
+//   eng::Store store;
+//   store.open(eng::Store::defaultSettings());
+//   int coins = store.tryLoad<int>("coins").value_or(0);
+//   store.save("coins", coins + 10);
+//
+// Every value has a type tag that is saved with it, so a key written as one type is never read
+// back as another (an IntList and an IntArray are both lists of ints, but not the same thing to
+// the game). Every save rewrites the whole file through a temporary file and keeps the previous
+// good file as a backup; docs/store.md has the file layout and the crash-safety rules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/store/crypto.h"
+
+namespace eng {
+
+// Local date and time of the device, to the second.
+struct DateTime {
+    int year = 1970;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+
+    static DateTime now();
+    bool operator==(const DateTime&) const = default;
+};
+
+// The container types are wrappers, not bare vectors, so each has a type tag of its own.
+struct IntList {
+    std::vector<std::int32_t> values;
+    bool operator==(const IntList&) const = default;
+};
+struct IntArrayList {
+    std::vector<std::vector<std::int32_t>> values;
+    bool operator==(const IntArrayList&) const = default;
+};
+struct IntArray {
+    std::vector<std::int32_t> values;
+    bool operator==(const IntArray&) const = default;
+};
+struct FloatArray {
+    std::vector<float> values;
+    bool operator==(const FloatArray&) const = default;
+};
+struct IntMap {
+    std::map<std::int32_t, std::int32_t> values;
+    bool operator==(const IntMap&) const = default;
+};
+struct StringList {
+    std::vector<std::string> values;
+    bool operator==(const StringList&) const = default;
+};
+
+// The alternatives' order is the saved type tag's order: only ever append.
+using StoreValue = std::variant<std::int32_t, float, bool, std::string, DateTime, IntList,
+                                IntArrayList, IntArray, FloatArray, IntMap, StringList>;
+
+// Values by key; std::less<> so lookups by string_view need no copy.
+using StoreValues = std::map<std::string, StoreValue, std::less<>>;
+
+enum class StoreType : std::uint8_t {
+    int32,
+    float32,
+    boolean,
+    string,
+    dateTime,
+    intList,
+    intArrayList,
+    intArray,
+    floatArray,
+    intMap,
+    stringList,
+};
+
+// The name saved in the file and shown in messages and dumps: "int", "list<int>", "int[]"...
+const char* typeName(StoreType type);
+std::optional<StoreType> typeFromName(std::string_view name);
+
+namespace detail {
+template <class T, class Variant>
+struct StoreIndex;
+template <class T, class... Ts>
+struct StoreIndex<T, std::variant<Ts...>> {
+    static constexpr std::size_t find() {
+        constexpr bool same[] = {std::is_same_v<T, Ts>...};
+        for (std::size_t i = 0; i < sizeof...(Ts); ++i) {
+            if (same[i]) return i;
+        }
+        return sizeof...(Ts);
+    }
+    static constexpr std::size_t value = find();
+};
+}  // namespace detail
+
+// True for exactly the types a Store holds.
+template <class T>
+inline constexpr bool isStoreValue =
+    detail::StoreIndex<T, StoreValue>::value < std::variant_size_v<StoreValue>;
+
+template <class T>
+inline constexpr StoreType storeTypeOf =
+    static_cast<StoreType>(detail::StoreIndex<T, StoreValue>::value);
+
+// A missing key, a key asked as another type than it holds, or a value that cannot be saved.
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the save lives by default: $XDG_DATA_HOME/idolguard when that is set to an absolute
+// path, else ~/.local/share/idolguard.
+std::filesystem::path defaultDataDir();
+
+class Store {
+  public:
+    struct Settings {
+        std::filesystem::path dataDir;  // created when missing
+        std::string password;           // only used to derive the key during open()
+        std::string fileName = "profile.sav";
+    };
+
+    enum class OpenResult {
+        fresh,                // no save yet: starts empty
+        loaded,               // the main file was read
+        recoveredFromBackup,  // the main file was missing or unreadable; the backup was read
+        unreadable,           // neither file could be read: starts empty, nothing is deleted
+    };
+
+    // The game's settings: defaultDataDir() and the password the build was configured with.
+    static Settings defaultSettings();
+
+    Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    Store(Store&&) = default;
+    Store& operator=(Store&&) = default;
+
+    // Reads the save into memory; never throws. Problems are logged, naming the file and why.
+    OpenResult open(const Settings& settings);
+    bool isOpen() const { return opened_; }
+
+    bool exists(std::string_view key) const { return values_.find(key) != values_.end(); }
+    // The type of the value under `key`, if there is one.
+    std::optional<StoreType> typeOf(std::string_view key) const;
+
+    // Throws StoreError, naming the key and both types, on a missing key or another type.
+    template <class T>
+    requires isStoreValue<T> T load(std::string_view key)
+    const { return std::get<T>(require(key, storeTypeOf<T>)); }
+
+    // nullopt when the key is missing, and also (with a warning logged once) when it holds
+    // another type, so a default can be used either way.
+    template <class T>
+    requires isStoreValue<T> std::optional<T> tryLoad(std::string_view key)
+    const {
+        const StoreValue* value = lookup(key, storeTypeOf<T>);
+        if (!value) return std::nullopt;
+        return std::get<T>(*value);
+    }
+
+    // Sets the value and rewrites the file. Returns false (and logs why) if the file could not
+    // be written; the value is kept in memory either way, so the next save writes it too.
+    // Throws StoreError, changing nothing, for an empty key or text that is not UTF-8.
+    template <class T>
+    requires isStoreValue<T>
+    bool save(std::string_view key, const T& value) {
+        return put(key, StoreValue(std::in_place_type<T>, value));
+    }
+    // Text given as a literal or a view is saved as a string.
+    bool save(std::string_view key, std::string_view text) {
+        return put(key, StoreValue(std::in_place_type<std::string>, text));
+    }
+
+    // Deletes the key and rewrites the file. False when there was no such key (nothing is
+    // written) or when the write failed (logged; the key is gone from memory regardless).
+    bool remove(std::string_view key);
+
+    // Key and type name of every value, in key order (for --store-dump).
+    std::vector<std::pair<std::string, std::string>> keysAndTypes() const;
+    // {"key": {"type": "int", "value": 3}, ...} in key order. Holds no key material.
+    nlohmann::ordered_json dump() const;
+
+    // The files, for messages and tools; empty before open().
+    const std::filesystem::path& mainFile() const { return mainFile_; }
+    std::filesystem::path backupFile() const;
+
+  private:
+    const StoreValue& require(std::string_view key, StoreType asked) const;
+    const StoreValue* lookup(std::string_view key, StoreType asked) const;
+    bool put(std::string_view key, StoreValue value);
+    bool writeFile();
+    bool moveUnreadableAside();
+
+    StoreValues values_;
+    std::filesystem::path dataDir_;
+    std::filesystem::path mainFile_;
+    // Unreadable files found by open(): moved aside before the first write, never overwritten.
+    std::vector<std::filesystem::path> unreadable_;
+    crypto::Key key_{};
+    std::vector<std::uint8_t> salt_;
+    std::uint32_t iterations_ = 0;
+    bool opened_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/scene.h"
+#include "support/recorder.h"
+
+namespace {
+
+using eng::Node;
+using eng::Scene;
+using eng::Vec3;
+using test::Journal;
+using test::Recorder;
+
+class SceneTest : public ::testing::Test {
+protected:
+    Journal journal;  // outlives the scene, whose teardown still writes to it
+    Scene scene{7};
+
+    Recorder& recorder(Node& n, const std::string& label) {
+        auto& r = n.addComponent<Recorder>();
+        r.journal = &journal;
+        r.label = label;
+        journal.clear();  // created() ran before the journal was attached
+        return r;
+    }
+};
+
+TEST_F(SceneTest, FindsNodesByNameAndPath) {
+    Node& boss = scene.createNode("boss");
+    Node& container = boss.createChild("container");
+    container.createChild("bar");
+    scene.createNode("other").createChild("container");
+
+    struct Case {
+        const char* path;
+        const char* expected;  // path() of the node found, nullptr for none
+    };
+    const Case cases[] = {
+        {"boss", "boss"},
+        {"boss/container", "boss/container"},
+        {"boss/container/bar", "boss/container/bar"},
+        {"other/container", "other/container"},
+        {"", ""},
+        {"boss/missing", nullptr},
+        {"missing/container", nullptr},
+        {"boss//container", nullptr},
+        {"boss/", nullptr},
+        {"/boss", nullptr},
+        {"container", nullptr},  // only direct children, not a deep search
+    };
+    for (const auto& c : cases) {
+        Node* found = scene.find(c.path);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(found, nullptr) << c.path;
+        } else {
+            ASSERT_NE(found, nullptr) << c.path;
+            EXPECT_EQ(found->path(), c.expected) << c.path;
+        }
+    }
+    EXPECT_EQ(boss.find("container/bar"), container.child("bar"));
+}
+
+TEST_F(SceneTest, DestroyIsDeferredAndHandlesTurnEmpty) {
+    Node& unit = scene.createNode("unit");
+    Node& anchor = unit.createChild("anchor");
+    Recorder& r = recorder(anchor, "anchor");
+    eng::Handle<Node> unitHandle = unit.handle();
+    eng::Handle<Node> anchorHandle = anchor.handle();
+    eng::Handle<Recorder> recorderHandle = r.handleAs<Recorder>();
+
+    scene.destroy(unit);
+    // Still there for the rest of the frame.
+    EXPECT_TRUE(unitHandle);
+    EXPECT_EQ(scene.find("unit"), &unit);
+    EXPECT_TRUE(unit.destroyPending());
+
+    scene.frame(1.0f / 60);
+    EXPECT_FALSE(unitHandle);
+    EXPECT_FALSE(anchorHandle);
+    EXPECT_FALSE(recorderHandle);
+    EXPECT_EQ(scene.find("unit"), nullptr);
+    EXPECT_EQ(scene.root().childCount(), 0u);
+    // It still got its frame, then its last calls, in order.
+    const Journal expected = {"anchor:start", "anchor:update", "anchor:disable", "anchor:destroyed"};
+    EXPECT_EQ(journal, expected);
+}
+
+TEST_F(SceneTest, DestroyTwiceAndDestroyFromDestroyedHook) {
+    struct Chain : eng::Component {
+        eng::Handle<Node> next;
+        void destroyed() override {
+            if (Node* n = next.get()) scene().destroy(*n);
+        }
+    };
+    Node& a = scene.createNode("a");
+    Node& b = scene.createNode("b");
+    a.addComponent<Chain>().next = b.handle();
+    auto hb = b.handle();
+    scene.destroy(a);
+    scene.destroy(a);
+    scene.frame(1.0f / 60);
+    EXPECT_FALSE(hb);  // destroyed in the same frame's clean-up
+    EXPECT_EQ(scene.root().childCount(), 0u);
+}
+
+TEST_F(SceneTest, LifecycleFollowsActivity) {
+    Node& parent = scene.createNode("parent");
+    Node& child = parent.createChild("child");
+    Recorder& r = recorder(child, "c");
+
+    parent.setActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    test::runFrames(scene, 2);  // no start, no update while inactive
+    parent.setActive(true);
+    scene.frame(1.0f / 60);
+    r.setEnabled(false);
+    scene.frame(1.0f / 60);
+    r.setEnabled(true);
+    child.setActive(false);  // disabled component on a re-enabled node: nothing
+    r.setEnabled(false);
+    r.setEnabled(true);
+
+    const Journal expected = {"c:disable", "c:enable", "c:start", "c:update", "c:disable", "c:enable", "c:disable"};
+    EXPECT_EQ(journal, expected);
+}
+
+TEST_F(SceneTest, AllStartsOfAFrameComeBeforeItsUpdates) {
+    Recorder& a = recorder(scene.createNode("a"), "a");
+    Journal* j = &journal;
+    Recorder& b = scene.createNode("b").addComponent<Recorder>();
+    b.journal = j;
+    b.label = "b";
+    journal.clear();
+    (void)a;
+    scene.frame(1.0f / 60);
+    const Journal expected = {"a:start", "b:start", "a:update", "b:update"};
+    EXPECT_EQ(journal, expected);
+}
+
+TEST_F(SceneTest, WorldTransformComposesAndInverts) {
+    Node& parent = scene.createNode("parent");
+    parent.setLocalPosition({10, 5, 1});
+    parent.setLocalRotation(90);
+    parent.setLocalScale({2, -1, 1});  // flipped on y
+    Node& child = parent.createChild("child");
+    child.setLocalPosition({1, 1, 2});
+
+    // Scale then rotate: (1,1) -> (2,-1) -> rotated 90 degrees -> (1, 2), then moved.
+    const Vec3 p = child.position();
+    EXPECT_NEAR(p.x, 11, 1e-5);
+    EXPECT_NEAR(p.y, 7, 1e-5);
+    EXPECT_FLOAT_EQ(p.z, 3);
+
+    child.setPosition({0, 0, 0});
+    EXPECT_NEAR(child.position().x, 0, 1e-5);
+    EXPECT_NEAR(child.position().y, 0, 1e-5);
+    EXPECT_FLOAT_EQ(child.position().z, 0);
+
+    // Moving the parent moves the child (cached world transforms are refreshed).
+    parent.setLocalPosition({0, 0, 0});
+    EXPECT_NEAR(child.position().x, -10, 1e-4);
+    EXPECT_NEAR(child.position().y, -5, 1e-4);
+}
+
+TEST_F(SceneTest, ReparentKeepsLocalOrWorldPlacement) {
+    Node& a = scene.createNode("a");
+    a.setLocalPosition({5, 0, 0});
+    Node& b = scene.createNode("b");
+    b.setLocalPosition({0, 3, 0});
+    Node& item = a.createChild("item");
+    item.setLocalPosition({1, 0, 0});
+
+    item.setParent(b, true);
+    EXPECT_EQ(item.parent(), &b);
+    EXPECT_NEAR(item.position().x, 6, 1e-5);
+    EXPECT_NEAR(item.position().y, 0, 1e-5);
+
+    item.setParent(a, false);
+    EXPECT_EQ(item.localPosition(), (Vec3{6, -3, 0}));
+    EXPECT_NEAR(item.position().x, 11, 1e-5);
+
+    // A node cannot move under its own descendant.
+    a.setParent(item);
+    EXPECT_EQ(a.parent(), &scene.root());
+}
+
+TEST_F(SceneTest, ComponentLookupsWalkChildrenAndParents) {
+    struct Marker : eng::Component {};
+    Node& top = scene.createNode("top");
+    Node& mid = top.createChild("mid");
+    Node& leaf = mid.createChild("leaf");
+    Marker& onLeaf = leaf.addComponent<Marker>();
+    Marker& onMid = mid.addComponent<Marker>();
+
+    EXPECT_EQ(top.getComponentInChildren<Marker>(), &onMid);
+    EXPECT_EQ(leaf.getComponentInParent<Marker>(), &onLeaf);
+    EXPECT_EQ(top.getComponentsInChildren<Marker>().size(), 2u);
+    mid.setActive(false);
+    EXPECT_EQ(top.getComponentInChildren<Marker>(), nullptr);
+    EXPECT_EQ(top.getComponentInChildren<Marker>(true), &onMid);
+    EXPECT_EQ(top.getComponent<Marker>(), nullptr);
+}
+
+TEST(RectLayout, AnchorsPivotAndSize) {
+    const eng::Rect parent{0, 0, 1280, 720};
+    struct Case {
+        const char* what;
+        eng::RectLayout layout;
+        eng::Rect expected;
+    };
+    const Case cases[] = {
+        {"centred", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 40}}, {590, 340, 100, 40}},
+        {"top-right corner, pivot at its own corner",
+         {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {200, 50}},
+         {1070, 660, 200, 50}},
+        {"stretched with margins", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -20}}, {20, 10, 1240, 700}},
+        {"bottom bar", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 20}, {0, 80}}, {0, 20, 1280, 80}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eng::layoutRect(parent, c.layout), c.expected) << c.what;
+}
+
+}  // namespace
