@@ -1,14 +1,9 @@
 #include "engine/engine.h"
 
-#include "engine/physics/colliders.h"
+#include "engine/physics/collider.h"
 
 namespace eng {
 
-void registerEngineComponents(ComponentRegistry& registry) {
-    registry.add<CircleCollider>();
-    registry.add<BoxCollider>();
-    registry.add<PolygonCollider>();
-    registry.add<SectorCollider>();
-}
+void registerEngineComponents(ComponentRegistry& registry) { addColliderTypes(registry); }
 
 }  // namespace eng

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/random.h"
@@ -43,6 +45,18 @@ public:
     TriggerWorld& physics() { return *physics_; }
     Rng& random() { return random_; }
 
+    // Services the layers above hand to their components (audio, the renderer, input), by
+    // type. The scene does not own them; whoever sets one keeps it alive while the scene runs.
+    template <class T>
+    void setService(T* service) {
+        services_[std::type_index(typeid(T))] = service;
+    }
+    template <class T>
+    T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
     // One whole frame of `realSeconds`: input hooks, component starts and updates, routines,
     // tweens, the physics step with its contacts, then the deferred destroys.
     void frame(float realSeconds);
@@ -76,6 +90,7 @@ private:
     std::vector<Handle<Component>> pendingComponents_;
     std::vector<std::function<void()>> frameStartHooks_;
     std::vector<Handle<Component>> updateList_;
+    std::unordered_map<std::type_index, void*> services_;
     bool tearingDown_ = false;
 };
 

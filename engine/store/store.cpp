@@ -344,8 +344,8 @@ Store::OpenResult Store::open(const Settings& settings) {
             read = readSave(backup, keys);
             if (read.status == ReadStatus::ok) {
                 result = OpenResult::recoveredFromBackup;
-                log::warn("store: ", mainMissing ? "the save is missing" : "using the backup",
-                          ": read ", backup, " instead");
+                log::warn("store: ", mainMissing ? "the save is missing; " : "",
+                          "using the backup ", backup);
             } else {
                 if (read.status == ReadStatus::unreadable) {
                     log::warn("store: the backup ", backup, " is unreadable: ", read.why);

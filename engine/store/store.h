@@ -162,14 +162,16 @@ class Store {
 
     // Throws StoreError, naming the key and both types, on a missing key or another type.
     template <class T>
-    requires isStoreValue<T> T load(std::string_view key)
-    const { return std::get<T>(require(key, storeTypeOf<T>)); }
+    T load(std::string_view key) const {
+        static_assert(isStoreValue<T>, "not a type the store holds");
+        return std::get<T>(require(key, storeTypeOf<T>));
+    }
 
     // nullopt when the key is missing, and also (with a warning logged once) when it holds
     // another type, so a default can be used either way.
     template <class T>
-    requires isStoreValue<T> std::optional<T> tryLoad(std::string_view key)
-    const {
+    std::optional<T> tryLoad(std::string_view key) const {
+        static_assert(isStoreValue<T>, "not a type the store holds");
         const StoreValue* value = lookup(key, storeTypeOf<T>);
         if (!value) return std::nullopt;
         return std::get<T>(*value);
@@ -178,8 +180,8 @@ class Store {
     // Sets the value and rewrites the file. Returns false (and logs why) if the file could not
     // be written; the value is kept in memory either way, so the next save writes it too.
     // Throws StoreError, changing nothing, for an empty key or text that is not UTF-8.
-    template <class T>
-    requires isStoreValue<T>
+    // Only the store's own types match here; text literals and views take the overload below.
+    template <class T, std::enable_if_t<isStoreValue<T>, int> = 0>
     bool save(std::string_view key, const T& value) {
         return put(key, StoreValue(std::in_place_type<T>, value));
     }

@@ -1,0 +1,57 @@
+# The two commands of the README, for a fresh Debian 12 machine:
+#   make play   install what is missing, build, open the game
+#   make test   install what is missing, build with sanitizers, run every test
+# Packages are installed with apt-get (through sudo when not root); nothing else is downloaded.
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+BUILD_PACKAGES := g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libbenchmark-dev
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+define install_missing
+	@missing=""; for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+endef
+
+.PHONY: play test deps-play deps-test build-release build-test bench clean
+
+play: deps-play build-release
+	./build/release/app/idolguard
+
+test: deps-test build-test
+	cd build/test && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest --output-on-failure -j $(JOBS)
+
+deps-play:
+	$(call install_missing,$(BUILD_PACKAGES))
+
+deps-test:
+	$(call install_missing,$(TEST_PACKAGES))
+
+build-release:
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DIDOLGUARD_TESTS=OFF -DIDOLGUARD_BENCH=OFF
+	cmake --build build/release -j $(JOBS)
+
+build-test:
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIDOLGUARD_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+
+# Benchmarks are measured in an optimised build without sanitizers.
+bench: deps-test
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DIDOLGUARD_TESTS=OFF
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bench/*_bench; do $$b; done
+
+clean:
+	rm -rf build
