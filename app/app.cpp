@@ -45,17 +45,7 @@ bool App::init() {
     eng::Store::Settings settings;
     settings.dataDir = dataDir;
     settings.password = build::storePassword;
-    switch (store_.open(settings)) {
-        case eng::Store::OpenResult::fresh: eng::log::info("no save yet in ", dataDir.string()); break;
-        case eng::Store::OpenResult::loaded: eng::log::info("save loaded from ", dataDir.string()); break;
-        case eng::Store::OpenResult::recoveredFromBackup:
-            eng::log::warn("the save in ", dataDir.string(), " was damaged; its backup was used");
-            break;
-        case eng::Store::OpenResult::unreadable:
-            eng::log::error("the save in ", dataDir.string(),
-                            " cannot be read; it is kept aside and the game starts without it");
-            break;
-    }
+    store_.open(settings);  // reports by itself what it found
 
     eng::registerEngineComponents(registry_);
     prefabs_ = std::make_unique<eng::PrefabLibrary>(*assets_, registry_);

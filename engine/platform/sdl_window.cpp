@@ -1,0 +1,192 @@
+// The desktop window: SDL2 with an OpenGL ES 2 context.
+#include <SDL.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "engine/platform/window.h"
+
+namespace eng {
+namespace {
+
+Key keyOf(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return Key::escape;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::enter;
+        case SDLK_BACKSPACE: return Key::backspace;
+        case SDLK_DELETE: return Key::del;
+        case SDLK_LEFT: return Key::left;
+        case SDLK_RIGHT: return Key::right;
+        case SDLK_HOME: return Key::home;
+        case SDLK_END: return Key::end;
+        case SDLK_TAB: return Key::tab;
+        case SDLK_F11: return Key::f11;
+        default: return Key::other;
+    }
+}
+
+class SdlWindow final : public Window {
+public:
+    SdlWindow(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+    ~SdlWindow() override {
+        SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool pumpEvents(Input& input) override {
+        input.setScreenSize({viewport().width, viewport().height});
+        SDL_Event e;
+        bool open = true;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: open = false; break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    // Touches also arrive as synthetic mouse events; the finger events count.
+                    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                    pointer(input,
+                            e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::pointerDown
+                                                          : InputEvent::Kind::pointerUp,
+                            0, windowToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                    pointer(input, InputEvent::Kind::pointerMove, 0,
+                            windowToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                    break;
+                case SDL_FINGERDOWN:
+                case SDL_FINGERUP:
+                case SDL_FINGERMOTION: finger(input, e.tfinger, e.type); break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP: key(input, e.key); break;
+                case SDL_TEXTINPUT: {
+                    InputEvent t;
+                    t.kind = InputEvent::Kind::text;
+                    t.text = e.text.text;
+                    input.push(std::move(t));
+                    break;
+                }
+                default: break;
+            }
+        }
+        return open;
+    }
+
+    void present() override { SDL_GL_SwapWindow(window_); }
+
+    Vec2 drawableSize() const override {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+
+    void setFullscreen(bool on) override {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    bool fullscreen() const override {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+
+private:
+    // Window points (top-left origin) to picture pixels (bottom-left origin).
+    Vec2 windowToScreen(float x, float y) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        const Vec2 d = drawableSize();
+        const float sx = ww > 0 ? d.x / static_cast<float>(ww) : 1, sy = wh > 0 ? d.y / static_cast<float>(wh) : 1;
+        const Rect v = viewport();
+        const float px = x * sx, py = d.y - y * sy;
+        return {px - v.x, py - v.y};
+    }
+
+    static void pointer(Input& input, InputEvent::Kind kind, int id, Vec2 at) {
+        InputEvent e;
+        e.kind = kind;
+        e.pointer = id;
+        e.position = at;
+        input.push(std::move(e));
+    }
+
+    void finger(Input& input, const SDL_TouchFingerEvent& f, Uint32 type) {
+        // Fingers get small stable ids from 1 up, the mouse being 0.
+        auto it = fingers_.find(f.fingerId);
+        if (it == fingers_.end()) {
+            int id = 1;
+            while (std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& f2) { return f2.second == id; }))
+                ++id;
+            it = fingers_.emplace(f.fingerId, id).first;
+        }
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        const Vec2 at = windowToScreen(f.x * static_cast<float>(ww), f.y * static_cast<float>(wh));
+        const int id = it->second;
+        if (type == SDL_FINGERDOWN) pointer(input, InputEvent::Kind::pointerDown, id, at);
+        if (type == SDL_FINGERMOTION) pointer(input, InputEvent::Kind::pointerMove, id, at);
+        if (type == SDL_FINGERUP) {
+            pointer(input, InputEvent::Kind::pointerUp, id, at);
+            fingers_.erase(it);
+        }
+    }
+
+    void key(Input& input, const SDL_KeyboardEvent& k) {
+        const bool down = k.type == SDL_KEYDOWN;
+        if (down && k.keysym.sym == SDLK_F11 && !k.repeat) setFullscreen(!fullscreen());
+        InputEvent e;
+        e.kind = InputEvent::Kind::key;
+        e.pressed = down;
+        e.key = keyOf(k.keysym.sym);
+        if (down && k.keysym.sym == SDLK_v && (k.keysym.mod & KMOD_CTRL)) {
+            e.key = Key::paste;
+            if (char* clip = SDL_GetClipboardText()) {
+                e.text = clip;
+                SDL_free(clip);
+            }
+        }
+        input.push(std::move(e));
+    }
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    std::unordered_map<SDL_FingerID, int> fingers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> openWindow(const WindowOptions& options) {
+    if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // The picture stays sharp on high-density screens; input maps through the drawable size.
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log::error("no window: ", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          options.width, options.height, flags);
+    if (!window) {
+        log::error("no window: ", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        log::error("no OpenGL ES 2 context: ", SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, 320, 180);
+    if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) log::info("no vsync: ", SDL_GetError());
+    return std::make_unique<SdlWindow>(window, context);
+}
+
+}  // namespace eng

@@ -1,0 +1,43 @@
+// The game's window and its GL context, behind a small interface: SDL2 on the desktop today,
+// the browser's canvas later.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/platform/input.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+
+struct WindowOptions {
+    std::string title = "Idolguard";
+    int width = 1280;
+    int height = 720;
+    // An offscreen GL context (Mesa's EGL without a display) for headless screenshots.
+    bool offscreen = false;
+    bool vsync = true;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    // Moves the window's events into `input`; false once the player closed the window.
+    virtual bool pumpEvents(Input& input) = 0;
+    virtual void present() = 0;
+    // The drawable's size in pixels, and the 16:9 picture inside it (the rest is letterbox).
+    virtual Vec2 drawableSize() const = 0;
+    Rect viewport() const { return letterbox(drawableSize()); }
+    virtual void setFullscreen(bool on) = 0;
+    virtual bool fullscreen() const = 0;
+
+    // The largest 16:9 rectangle centred in a drawable of that size, in whole pixels.
+    static Rect letterbox(Vec2 drawable);
+};
+
+// A window with a GLES2 context, or nothing (with the reason logged) when none can be made.
+std::unique_ptr<Window> openWindow(const WindowOptions& options);
+
+}  // namespace eng

@@ -1,0 +1,227 @@
+#include "engine/render/gl_renderer.h"
+
+#include <GLES2/gl2.h>
+#include <stb_image_write.h>
+
+#include "engine/core/log.h"
+
+namespace eng {
+namespace {
+
+const char* const kVertexShader = R"(
+attribute vec2 aPosition;
+attribute vec2 aUv;
+attribute vec4 aColor;
+uniform vec2 uScreen;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    gl_FragColor = texture2D(uTexture, vUv) * vColor;
+}
+)";
+
+GLuint compile(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char text[1024] = {};
+        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+        log::error("shader does not compile: ", text);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+GlRenderer::~GlRenderer() {
+    for (const auto& t : gpu_)
+        if (t.id) glDeleteTextures(1, &t.id);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (program_) glDeleteProgram(program_);
+}
+
+bool GlRenderer::init() {
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) return false;
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        log::error("shader program does not link");
+        return false;
+    }
+    attrPosition_ = glGetAttribLocation(program_, "aPosition");
+    attrUv_ = glGetAttribLocation(program_, "aUv");
+    attrColor_ = glGetAttribLocation(program_, "aColor");
+    uniScreen_ = glGetUniformLocation(program_, "uScreen");
+    uniTexture_ = glGetUniformLocation(program_, "uTexture");
+
+    std::vector<GLushort> indices(kMaxBatchQuads * 6);
+    for (int q = 0; q < kMaxBatchQuads; ++q) {
+        const auto base = static_cast<GLushort>(q * 4);
+        const GLushort quad[6] = {base, static_cast<GLushort>(base + 1), static_cast<GLushort>(base + 2),
+                                  base, static_cast<GLushort>(base + 2), static_cast<GLushort>(base + 3)};
+        for (int i = 0; i < 6; ++i) indices[static_cast<std::size_t>(q * 6 + i)] = quad[i];
+    }
+    glGenBuffers(1, &ibo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                 indices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &vbo_);
+    vertices_.reserve(static_cast<std::size_t>(kMaxBatchQuads) * 4 * 8);
+    log::info("renderer: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return true;
+}
+
+const GlRenderer::GpuTexture* GlRenderer::bindTexture(TextureId id) {
+    const Texture* t = textures_.get(id);
+    if (!t) t = textures_.get(kWhiteTexture), id = kWhiteTexture;
+    if (gpu_.size() <= id) gpu_.resize(id + 1);
+    GpuTexture& g = gpu_[id];
+    if (!g.id) {
+        glGenTextures(1, &g.id);
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        // Nearest sampling keeps every art pixel a crisp square at any scale.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, g.id);
+    }
+    if (g.version != t->version) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t->rgba.data());
+        g.version = t->version;
+        g.width = t->width;
+        g.height = t->height;
+    }
+    return &g;
+}
+
+void GlRenderer::flush() {
+    if (batchQuads_ == 0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    constexpr GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(static_cast<GLuint>(attrPosition_));
+    glVertexAttribPointer(static_cast<GLuint>(attrPosition_), 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(static_cast<GLuint>(attrUv_));
+    glVertexAttribPointer(static_cast<GLuint>(attrUv_), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(static_cast<GLuint>(attrColor_));
+    glVertexAttribPointer(static_cast<GLuint>(attrColor_), 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(4 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glDrawElements(GL_TRIANGLES, batchQuads_ * 6, GL_UNSIGNED_SHORT, nullptr);
+    ++stats_.drawCalls;
+    vertices_.clear();
+    batchQuads_ = 0;
+}
+
+void GlRenderer::draw(const std::vector<const DrawList*>& lists, const Rect& viewport, Vec2 drawable,
+                      Color background) {
+    stats_ = {};
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, static_cast<GLsizei>(drawable.x), static_cast<GLsizei>(drawable.y));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const auto vx = static_cast<GLint>(viewport.x), vy = static_cast<GLint>(viewport.y);
+    const auto vw = static_cast<GLsizei>(viewport.width), vh = static_cast<GLsizei>(viewport.height);
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glClearColor(background.r, background.g, background.b, background.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(uniScreen_, viewport.width, viewport.height);
+    glUniform1i(uniTexture_, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    TextureId boundTexture = static_cast<TextureId>(-1);
+    const Rect* boundClip = nullptr;
+    for (const DrawList* list : lists) {
+        for (const DrawQuad& q : list->quads()) {
+            const Rect* clip = q.clip >= 0 ? &list->clips()[static_cast<std::size_t>(q.clip)] : nullptr;
+            if (q.texture != boundTexture || clip != boundClip || batchQuads_ == kMaxBatchQuads) {
+                flush();
+                if (q.texture != boundTexture) {
+                    bindTexture(q.texture);
+                    boundTexture = q.texture;
+                }
+                if (clip != boundClip) {
+                    if (clip)
+                        glScissor(vx + static_cast<GLint>(clip->x), vy + static_cast<GLint>(clip->y),
+                                  static_cast<GLsizei>(clip->width), static_cast<GLsizei>(clip->height));
+                    else
+                        glScissor(vx, vy, vw, vh);
+                    boundClip = clip;
+                }
+            }
+            for (const DrawVertex& v : q.v) {
+                const Vec2 p = list->toScreen.apply(v.position);
+                vertices_.insert(vertices_.end(),
+                                 {p.x, p.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a});
+            }
+            ++batchQuads_;
+            ++stats_.quads;
+        }
+    }
+    flush();
+    glDisable(GL_SCISSOR_TEST);
+}
+
+bool GlRenderer::readPixels(const Rect& viewport, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    width = static_cast<int>(viewport.width);
+    height = static_cast<int>(viewport.height);
+    if (width <= 0 || height <= 0) return false;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), width, height, GL_RGBA,
+                 GL_UNSIGNED_BYTE, raw.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL rows start at the bottom; files start at the top.
+    rgba.resize(raw.size());
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row), row,
+                    rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(height - 1 - y) * row));
+    return true;
+}
+
+bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return false;
+    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,60 @@
+// Draws the frame's lists with OpenGL ES 2 (WebGL 1 in the browser): one shader, one dynamic
+// vertex buffer, batches broken only by a change of texture or clip rectangle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/render/draw_list.h"
+#include "engine/render/texture_store.h"
+
+namespace eng {
+
+struct RenderStats {
+    int quads = 0;
+    int drawCalls = 0;
+};
+
+class GlRenderer {
+public:
+    explicit GlRenderer(TextureStore& textures) : textures_(textures) {}
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Needs a current GL context. False, with the reason logged, when the shaders fail.
+    bool init();
+
+    // Clears the whole drawable to black (the letterbox bars), then draws the lists, in order,
+    // into the 16:9 viewport cleared to `background`.
+    void draw(const std::vector<const DrawList*>& lists, const Rect& viewport, Vec2 drawable,
+              Color background);
+    const RenderStats& stats() const { return stats_; }
+
+    // The viewport's pixels as RGBA rows from the top. Read before presenting.
+    bool readPixels(const Rect& viewport, int& width, int& height, std::vector<std::uint8_t>& rgba);
+
+private:
+    struct GpuTexture {
+        unsigned id = 0;
+        std::uint32_t version = 0;
+        int width = 0, height = 0;
+    };
+    const GpuTexture* bindTexture(TextureId id);
+    void flush();
+
+    TextureStore& textures_;
+    std::vector<GpuTexture> gpu_;
+    unsigned program_ = 0, vbo_ = 0, ibo_ = 0;
+    int attrPosition_ = -1, attrUv_ = -1, attrColor_ = -1, uniScreen_ = -1, uniTexture_ = -1;
+    std::vector<float> vertices_;  // x, y, u, v, r, g, b, a per vertex
+    int batchQuads_ = 0;
+    RenderStats stats_;
+    static constexpr int kMaxBatchQuads = 4096;  // 16-bit indices: 4 vertices per quad
+};
+
+// Writes RGBA rows (from the top) as a PNG file.
+bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
+
+}  // namespace eng

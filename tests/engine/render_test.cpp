@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "engine/platform/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/gl_renderer.h"
+
+namespace {
+
+using eng::Rect;
+using eng::Vec2;
+using eng::Vec3;
+
+TEST(Letterbox, KeepsSixteenByNineCentred) {
+    struct Case {
+        Vec2 drawable;
+        Rect picture;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {0, 0, 1280, 720}},
+        {{1920, 1080}, {0, 0, 1920, 1080}},
+        {{1280, 1024}, {0, 152, 1280, 720}},  // bars above and below
+        {{2000, 720}, {360, 0, 1280, 720}},   // bars left and right
+        {{801, 600}, {0, 75, 801, 450}},
+        {{0, 0}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eng::Window::letterbox(c.drawable), c.picture) << c.drawable.x << "x" << c.drawable.y;
+}
+
+TEST(Camera, ScreenAndWorldMapBothWays) {
+    eng::Camera camera;
+    camera.position = {2, 1, -10};
+    camera.size = 12;
+    const Vec2 screen{1280, 720};
+    struct Case {
+        Vec3 world;
+        Vec3 screenPoint;
+    };
+    // 720 pixels show 24 units: 30 pixels a unit.
+    const Case cases[] = {
+        {{2, 1, 0}, {640, 360, 10}},
+        {{2, -11, 0}, {640, 0, 10}},
+        {{3, 2, 0}, {670, 390, 10}},
+        {{2 - 640.0f / 30, 13, 5}, {0, 720, 15}},
+    };
+    for (const auto& c : cases) {
+        const Vec3 s = camera.worldToScreen(c.world, screen);
+        EXPECT_NEAR(s.x, c.screenPoint.x, 1e-3);
+        EXPECT_NEAR(s.y, c.screenPoint.y, 1e-3);
+        EXPECT_NEAR(s.z, c.screenPoint.z, 1e-5);
+        const Vec3 w = camera.screenToWorld(c.screenPoint, screen);
+        EXPECT_NEAR(w.x, c.world.x, 1e-4);
+        EXPECT_NEAR(w.y, c.world.y, 1e-4);
+        EXPECT_NEAR(w.z, c.world.z, 1e-5);
+        const Vec2 m = camera.worldToScreenMatrix(screen).apply(c.world.xy());
+        EXPECT_NEAR(m.x, c.screenPoint.x, 1e-3);
+        EXPECT_NEAR(m.y, c.screenPoint.y, 1e-3);
+    }
+    // The depth a point is asked at is what decides its z: depth 10 lands on the ground plane.
+    EXPECT_NEAR(camera.screenToWorld({100, 100, 10}, screen).z, 0, 1e-6);
+}
+
+TEST(GlRenderer, DrawsBatchedQuadsIntoTheLetterboxedPicture) {
+    eng::WindowOptions options;
+    options.offscreen = true;
+    options.vsync = false;
+    auto window = eng::openWindow(options);
+    if (!window) GTEST_SKIP() << "no GL on this machine";
+    eng::TextureStore textures;
+    // A 2x1 texture: red then blue.
+    const eng::TextureId stripe = textures.add(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+    eng::GlRenderer renderer(textures);
+    ASSERT_TRUE(renderer.init());
+
+    eng::DrawList list;
+    list.solid({0, 0, 100, 100}, {0, 1, 0, 1});
+    list.solid({100, 0, 100, 100}, {0, 1, 0, 1});  // same texture: same batch
+    list.rect(stripe, {200, 0, 200, 100}, {0, 0, 1, 1}, {1, 1, 1, 1});
+    list.pushClip({0, 200, 50, 50});
+    list.solid({0, 200, 400, 400}, {1, 1, 0, 1});  // only the clipped corner shows
+    list.popClip();
+
+    const Rect viewport{0, 0, 1280, 720};
+    renderer.draw({&list}, viewport, {1280, 720}, {0.1f, 0.1f, 0.2f, 1});
+    EXPECT_EQ(renderer.stats().quads, 4);
+    EXPECT_EQ(renderer.stats().drawCalls, 3);
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px;
+    ASSERT_TRUE(renderer.readPixels(viewport, w, h, px));
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 720);
+    auto at = [&](int x, int yFromBottom) {
+        const std::size_t i = (static_cast<std::size_t>(h - 1 - yFromBottom) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+        return std::array<int, 3>{px[i], px[i + 1], px[i + 2]};
+    };
+    EXPECT_EQ(at(50, 50), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(at(250, 50), (std::array<int, 3>{255, 0, 0}));  // nearest sampling: crisp halves
+    EXPECT_EQ(at(350, 50), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(at(25, 225), (std::array<int, 3>{255, 255, 0}));
+    EXPECT_EQ(at(300, 300), (std::array<int, 3>{26, 26, 51}));  // background, outside the clip
+}
+
+}  // namespace
