@@ -1,0 +1,477 @@
+#include "engine/physics/trigger_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+
+namespace {
+
+// Beyond this many cells a collider skips the grid and is tested against every other one:
+// a screen-wide zone would otherwise fill thousands of cells.
+constexpr std::int64_t kMaxCellsPerCollider = 64;
+// Rules are a square table over interned tags; the game uses a handful.
+constexpr std::size_t kMaxTags = 1024;
+
+constexpr std::uint64_t pairKey(std::uint32_t s, std::uint32_t t) {
+    return s < t ? (std::uint64_t{s} << 32) | t : (std::uint64_t{t} << 32) | s;
+}
+constexpr std::uint32_t lowSlot(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key >> 32);
+}
+constexpr std::uint32_t highSlot(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key);
+}
+
+std::int32_t cellOf(float v, float inverseCell) {
+    // Clamped before the conversion: a far-off collider must not overflow the integer. The
+    // floor by hand: std::floor is a library call on the baseline x86-64 target.
+    const float c = std::clamp(v * inverseCell, -1e9f, 1e9f);
+    const auto i = static_cast<std::int32_t>(c);
+    return c < static_cast<float>(i) ? i - 1 : i;
+}
+
+std::uint32_t cellHash(std::int32_t x, std::int32_t y) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x9E3779B1u;
+    h ^= static_cast<std::uint32_t>(y) * 0x85EBCA77u;
+    return h ^ (h >> 15);
+}
+
+bool finite(const shapes::Aabb& b) {
+    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) &&
+           std::isfinite(b.max.y);
+}
+
+// Sibling indices from the root: compares nodes in depth-first order.
+std::vector<int> treePath(const Node& n) {
+    std::vector<int> path;
+    for (const Node* at = &n; at->parent(); at = at->parent()) path.push_back(at->siblingIndex());
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+TriggerWorld::TriggerWorld() {
+    intern("");  // id 0: untagged
+}
+
+TriggerWorld::~TriggerWorld() {
+    // The scene deletes its nodes first, so nothing should be left; if something is, it must
+    // not reach back into a world that is gone.
+    for (Proxy& p : proxies_)
+        if (p.collider) p.collider->world_ = nullptr;
+}
+
+void TriggerWorld::setCellSize(float size) {
+    if (!(size > 0) || !std::isfinite(size)) {
+        log::error("TriggerWorld::setCellSize: the cell size must be positive, got ", size);
+        return;
+    }
+    cellSize_ = size;
+}
+
+// --- tags ---------------------------------------------------------------------------------
+
+TriggerWorld::TagId TriggerWorld::intern(const std::string& tag) {
+    const auto it = tagIds_.find(tag);
+    if (it != tagIds_.end()) return it->second;
+    if (tagIds_.size() >= kMaxTags) {
+        log::once(log::Level::error,
+                  "TriggerWorld: too many distinct tags; '" + tag + "' is filtered as untagged");
+        return 0;
+    }
+    const auto id = static_cast<TagId>(tagIds_.size());
+    tagIds_.emplace(tag, id);
+    if (tagIds_.size() > ruleStride_) {
+        const std::size_t stride = std::max<std::size_t>(8, ruleStride_ * 2);
+        std::vector<std::int8_t> rules(stride * stride, -1);
+        for (std::size_t a = 0; a < ruleStride_; ++a)
+            for (std::size_t b = 0; b < ruleStride_; ++b)
+                rules[a * stride + b] = rules_[a * ruleStride_ + b];
+        rules_ = std::move(rules);
+        ruleStride_ = stride;
+        refreshAllowed();
+    }
+    return id;
+}
+
+void TriggerWorld::refreshAllowed() {
+    allowed_.resize(rules_.size());
+    for (std::size_t i = 0; i < rules_.size(); ++i)
+        allowed_[i] = rules_[i] < 0 ? defaultCollides_ : rules_[i] != 0;
+}
+
+void TriggerWorld::setCollides(std::string_view tagA, std::string_view tagB, bool collide) {
+    const TagId a = intern(std::string(tagA)), b = intern(std::string(tagB));
+    rules_[a * ruleStride_ + b] = rules_[b * ruleStride_ + a] = collide ? 1 : 0;
+    refreshAllowed();
+}
+
+void TriggerWorld::setDefaultCollides(bool collide) {
+    defaultCollides_ = collide;
+    refreshAllowed();
+}
+
+bool TriggerWorld::collides(std::string_view tagA, std::string_view tagB) const {
+    const auto a = tagIds_.find(std::string(tagA)), b = tagIds_.find(std::string(tagB));
+    if (a == tagIds_.end() || b == tagIds_.end()) return defaultCollides_;
+    return allowed(a->second, b->second);
+}
+
+// --- joining and leaving -------------------------------------------------------------------
+
+void TriggerWorld::add(Collider& c) {
+    std::uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(proxies_.size());
+        proxies_.emplace_back();
+        placed_.emplace_back();
+    }
+    Proxy& p = proxies_[slot];
+    p.collider = &c;
+    p.node = &c.node();
+    ++p.generation;
+    p.contactCount = 0;
+    p.tag = p.node->tag();
+    p.tagId = intern(p.tag);
+    placed_[slot].kind = shapes::Kind::none;  // placed at the next step
+    c.world_ = this;
+    c.slot_ = slot;
+    ++liveColliders_;
+}
+
+void TriggerWorld::remove(Collider& c, bool deliverEnds) {
+    const std::uint32_t slot = c.slot_;
+    std::vector<Event> owed;
+    if (proxies_[slot].contactCount > 0) {
+        for (const Contact& contact : contacts_) {
+            const std::uint32_t lo = lowSlot(contact.key), hi = highSlot(contact.key);
+            if (lo != slot && hi != slot) continue;
+            if (deliverEnds && contact.announced) owed.push_back(makeEvent(contact.key));
+            --proxies_[lo == slot ? hi : lo].contactCount;
+        }
+        std::erase_if(contacts_, [slot](const Contact& contact) {
+            return lowSlot(contact.key) == slot || highSlot(contact.key) == slot;
+        });
+    }
+    Proxy& p = proxies_[slot];
+    p.collider = nullptr;
+    p.node = nullptr;
+    p.contactCount = 0;
+    placed_[slot].kind = shapes::Kind::none;
+    freeSlots_.push_back(slot);
+    --liveColliders_;
+    c.world_ = nullptr;
+    // Both sides still exist here; a callback may take either away, deliver() checks.
+    for (const Event& e : owed) deliver(e, false);
+}
+
+// --- the step ------------------------------------------------------------------------------
+
+void TriggerWorld::step() {
+    if (stepping_) {
+        log::once(log::Level::warning,
+                  "TriggerWorld::step called from inside a contact event; ignored");
+        return;
+    }
+    stepping_ = true;
+    stats_ = {};
+    placeAll();
+    findPairs();
+    diffContacts();
+    dispatch();
+    stepping_ = false;
+}
+
+void TriggerWorld::placeAll() {
+    points_.clear();
+    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot) {
+        Proxy& p = proxies_[slot];
+        shapes::Placed& out = placed_[slot];
+        out.kind = shapes::Kind::none;
+        if (!p.collider) continue;
+        // Tags change at run time (a projectile is tagged after it is made): compare the
+        // string, which is short, and look the id up only when it changed.
+        const std::string& tag = p.node->tag();
+        if (tag != p.tag) {
+            p.tag = tag;
+            p.tagId = intern(tag);
+        }
+        const std::size_t firstPoint = points_.size();
+        if (!p.collider->place(p.node->worldMatrix(), out, points_)) {
+            out.kind = shapes::Kind::none;
+            points_.resize(firstPoint);
+            continue;
+        }
+        if (!finite(out.bounds)) {
+            log::once(log::Level::warning, "Collider on '" + p.node->path() +
+                                               "' is not at a finite place; it is left out");
+            out.kind = shapes::Kind::none;
+            continue;
+        }
+        ++stats_.colliders;
+    }
+}
+
+void TriggerWorld::findPairs() {
+    overlapping_.clear();
+    entries_.clear();
+    oversized_.clear();
+    const std::size_t slots = proxies_.size();
+    cellMinX_.resize(slots);
+    cellMinY_.resize(slots);
+    isOversized_.assign(slots, 0);
+    const float inverseCell = 1.0f / cellSize_;
+
+    for (std::uint32_t slot = 0; slot < slots; ++slot) {
+        const shapes::Placed& p = placed_[slot];
+        if (p.kind == shapes::Kind::none) continue;
+        const std::int32_t x0 = cellOf(p.bounds.min.x, inverseCell);
+        const std::int32_t y0 = cellOf(p.bounds.min.y, inverseCell);
+        const std::int32_t x1 = cellOf(p.bounds.max.x, inverseCell);
+        const std::int32_t y1 = cellOf(p.bounds.max.y, inverseCell);
+        cellMinX_[slot] = x0;
+        cellMinY_[slot] = y0;
+        const std::int64_t cells = (std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1);
+        if (cells > kMaxCellsPerCollider) {
+            oversized_.push_back(slot);
+            isOversized_[slot] = 1;
+            continue;
+        }
+        const TagId tag = proxies_[slot].tagId;
+        for (std::int32_t y = y0; y <= y1; ++y)
+            for (std::int32_t x = x0; x <= x1; ++x) entries_.push_back({x, y, slot, tag});
+    }
+    stats_.oversized = oversized_.size();
+
+    // Counting sort of the entries into hash buckets: linear, and no map to keep between
+    // steps.
+    std::size_t buckets = 64;
+    while (buckets < entries_.size() * 2) buckets <<= 1;
+    const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
+    bucketStart_.assign(buckets + 1, 0);
+    for (const CellEntry& e : entries_) ++bucketStart_[(cellHash(e.x, e.y) & mask) + 1];
+    for (std::size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    bucketed_.resize(entries_.size());
+    for (const CellEntry& e : entries_) bucketed_[bucketStart_[cellHash(e.x, e.y) & mask]++] = e;
+    // Each bucket start was advanced to its end, which is the next bucket's start.
+
+    std::uint32_t begin = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::uint32_t end = bucketStart_[b];
+        if (end - begin > 1) {
+            // Cells apart (a bucket may hold several), then tags together, then slots.
+            std::sort(bucketed_.begin() + begin, bucketed_.begin() + end,
+                      [](const CellEntry& e, const CellEntry& f) {
+                          if (e.x != f.x) return e.x < f.x;
+                          if (e.y != f.y) return e.y < f.y;
+                          if (e.tag != f.tag) return e.tag < f.tag;
+                          return e.slot < f.slot;
+                      });
+            for (std::uint32_t i = begin; i < end;) {
+                std::uint32_t j = i + 1;
+                while (j < end && bucketed_[j].x == bucketed_[i].x &&
+                       bucketed_[j].y == bucketed_[i].y)
+                    ++j;
+                if (j - i > 1) pairsInCell(i, j);
+                i = j;
+            }
+        }
+        begin = end;
+    }
+
+    for (const std::uint32_t o : oversized_) {
+        for (std::uint32_t t = 0; t < slots; ++t) {
+            if (t == o || placed_[t].kind == shapes::Kind::none) continue;
+            if (isOversized_[t] && t < o) continue;  // that pair was tested from t
+            testPair(std::min(o, t), std::max(o, t));
+        }
+    }
+    std::sort(overlapping_.begin(), overlapping_.end());
+}
+
+void TriggerWorld::pairsInCell(std::uint32_t begin, std::uint32_t end) {
+    // Entries grouped by tag: only groups whose tags report are paired up, so a crowd of
+    // enemies that ignore each other costs nothing among themselves.
+    tagGroups_.clear();
+    for (std::uint32_t i = begin; i < end;) {
+        std::uint32_t j = i + 1;
+        while (j < end && bucketed_[j].tag == bucketed_[i].tag) ++j;
+        tagGroups_.emplace_back(i, j);
+        i = j;
+    }
+    for (std::size_t ga = 0; ga < tagGroups_.size(); ++ga) {
+        const auto [aBegin, aEnd] = tagGroups_[ga];
+        for (std::size_t gb = ga; gb < tagGroups_.size(); ++gb) {
+            const auto [bBegin, bEnd] = tagGroups_[gb];
+            if (!allowed(bucketed_[aBegin].tag, bucketed_[bBegin].tag)) continue;
+            for (std::uint32_t i = aBegin; i < aEnd; ++i)
+                for (std::uint32_t j = ga == gb ? i + 1 : bBegin; j < bEnd; ++j)
+                    testCellPair(bucketed_[i], bucketed_[j]);
+        }
+    }
+}
+
+void TriggerWorld::testCellPair(const CellEntry& e, const CellEntry& f) {
+    // A pair sharing several cells is tested once: in the cell holding the corner where their
+    // bounds' lower corners meet.
+    if (e.x != std::max(cellMinX_[e.slot], cellMinX_[f.slot]) ||
+        e.y != std::max(cellMinY_[e.slot], cellMinY_[f.slot]))
+        return;
+    testPair(std::min(e.slot, f.slot), std::max(e.slot, f.slot));
+}
+
+void TriggerWorld::testPair(std::uint32_t s, std::uint32_t t) {
+    const shapes::Placed& a = placed_[s];
+    const shapes::Placed& b = placed_[t];
+    if (!shapes::overlaps(a.bounds, b.bounds)) return;
+    const Proxy& pa = proxies_[s];
+    const Proxy& pb = proxies_[t];
+    if (pa.node == pb.node) return;  // a node's own colliders never touch each other
+    if (!allowed(pa.tagId, pb.tagId)) return;
+    ++stats_.candidatePairs;
+    if (shapes::overlap(a, b, points_.data())) overlapping_.push_back(pairKey(s, t));
+}
+
+void TriggerWorld::diffContacts() {
+    nextContacts_.clear();
+    ends_.clear();
+    begins_.clear();
+    std::size_t i = 0, j = 0;
+    while (i < contacts_.size() || j < overlapping_.size()) {
+        if (j == overlapping_.size() ||
+            (i < contacts_.size() && contacts_[i].key < overlapping_[j])) {
+            const Contact& gone = contacts_[i++];
+            if (gone.announced) ends_.push_back(makeEvent(gone.key));
+            --proxies_[lowSlot(gone.key)].contactCount;
+            --proxies_[highSlot(gone.key)].contactCount;
+        } else if (i == contacts_.size() || overlapping_[j] < contacts_[i].key) {
+            const std::uint64_t key = overlapping_[j++];
+            nextContacts_.push_back({key, false});
+            begins_.push_back(makeEvent(key));
+            ++proxies_[lowSlot(key)].contactCount;
+            ++proxies_[highSlot(key)].contactCount;
+        } else {
+            // Still overlapping. Every kept contact has had its begin: a begin that could not
+            // go out means a collider left, which took the contact with it.
+            nextContacts_.push_back(contacts_[i++]);
+            ++j;
+        }
+    }
+    contacts_.swap(nextContacts_);
+    stats_.contacts = contacts_.size();
+    stats_.begins = begins_.size();
+    stats_.ends = ends_.size();
+}
+
+TriggerWorld::Event TriggerWorld::makeEvent(std::uint64_t key) const {
+    const Proxy& a = proxies_[lowSlot(key)];
+    const Proxy& b = proxies_[highSlot(key)];
+    return {key, a.generation, b.generation, a.collider->handle(), b.collider->handle()};
+}
+
+TriggerWorld::Contact* TriggerWorld::findContact(std::uint64_t key) {
+    const auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key,
+                                     [](const Contact& c, std::uint64_t k) { return c.key < k; });
+    return it != contacts_.end() && it->key == key ? &*it : nullptr;
+}
+
+// --- delivery ------------------------------------------------------------------------------
+
+void TriggerWorld::dispatch() {
+    // Ends first: a unit crossing from one zone into the next leaves before it enters.
+    for (const Event& e : ends_) deliver(e, false);
+    for (const Event& e : begins_) deliver(e, true);
+    ends_.clear();
+    begins_.clear();
+}
+
+bool TriggerWorld::eventValid(const Event& e, bool begin) const {
+    if (!e.a || !e.b) return false;  // a collider was deleted by an earlier callback
+    if (!begin) return true;         // an end is owed while both exist
+    // A begin only while both are still in the world as they were: disabled and enabled
+    // again in between, a collider has a new generation and begins afresh next step.
+    const Proxy& a = proxies_[lowSlot(e.key)];
+    const Proxy& b = proxies_[highSlot(e.key)];
+    return a.collider && b.collider && a.generation == e.generationA &&
+           b.generation == e.generationB;
+}
+
+void TriggerWorld::deliver(const Event& e, bool begin) {
+    if (!eventValid(e, begin)) return;
+    if (begin) {
+        Contact* c = findContact(e.key);
+        if (!c) return;
+        // Marked first: if a callback disables either collider, the end goes out.
+        c->announced = true;
+    }
+    notifyNode(e.a, e.b, begin, e);
+    notifyNode(e.b, e.a, begin, e);
+}
+
+void TriggerWorld::notifyNode(const Handle<Component>& self, const Handle<Component>& other,
+                              bool begin, const Event& e) {
+    if (!eventValid(e, begin)) return;
+    if (notifyDepth_ == snapshots_.size())
+        snapshots_.push_back(std::make_unique<std::vector<Handle<Component>>>());
+    std::vector<Handle<Component>>& list = *snapshots_[notifyDepth_];
+    ++notifyDepth_;
+    // A snapshot: callbacks may add or remove components of the node.
+    list.clear();
+    for (const auto& c : self->node().components()) list.push_back(c->handle());
+    for (const Handle<Component>& h : list) {
+        if (!eventValid(e, begin)) break;
+        Component* c = h.get();
+        if (!c) continue;
+        Collider& otherCollider = static_cast<Collider&>(*other);
+        if (begin)
+            c->onTriggerEnter(otherCollider);
+        else
+            c->onTriggerExit(otherCollider);
+    }
+    list.clear();
+    --notifyDepth_;
+}
+
+// --- queries -------------------------------------------------------------------------------
+
+std::vector<Collider*> TriggerWorld::queryPoint(Vec2 world) {
+    std::vector<Collider*> out;
+    queryPoint(world, out);
+    return out;
+}
+
+void TriggerWorld::queryPoint(Vec2 world, std::vector<Collider*>& out) {
+    out.clear();
+    struct Hit {
+        Collider* collider;
+        float z;
+        std::vector<int> path;
+    };
+    std::vector<Hit> hits;
+    std::vector<Vec2> points;
+    shapes::Placed placed;
+    // Placed afresh, not from the last step: a tap sees where things are drawn now.
+    for (const Proxy& p : proxies_) {
+        if (!p.collider) continue;
+        points.clear();
+        if (!p.collider->place(p.node->worldMatrix(), placed, points)) continue;
+        if (shapes::contains(placed, points.data(), world))
+            hits.push_back({p.collider, p.node->position().z, treePath(*p.node)});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        if (a.z != b.z) return a.z < b.z;
+        return b.path < a.path;
+    });
+    for (const Hit& h : hits) out.push_back(h.collider);
+}
+
+}  // namespace eng
