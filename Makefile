@@ -6,7 +6,8 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-BUILD_PACKAGES := g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev
+BUILD_PACKAGES := g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev \
+  libsdl2-dev libgles-dev libegl1 libgl1-mesa-dri libegl-mesa0 libstb-dev libopenal-dev fonts-unifont
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libbenchmark-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -1,9 +1,3 @@
-// GCC 12 reports a false -Wrestrict in optimised builds for `"[" + std::to_string(i) + ...`
-// inside FieldCodec<std::vector<T>>::read (fields.h), which the polygon's points instantiate.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-
 #include "engine/physics/collider.h"
 
 #include <algorithm>

@@ -162,6 +162,19 @@ void TriggerWorld::remove(Collider& c, bool deliverEnds) {
             return lowSlot(contact.key) == slot || highSlot(contact.key) == slot;
         });
     }
+    // Ends found by the step and not delivered yet: they go out now, while this collider
+    // still exists (it may be deleted right after, as by removeComponent).
+    if (deliverEnds) {
+        const std::uint32_t generation = proxies_[slot].generation;
+        for (Event& e : ends_) {
+            if (e.taken) continue;
+            const bool low = lowSlot(e.key) == slot && e.generationA == generation;
+            const bool high = highSlot(e.key) == slot && e.generationB == generation;
+            if (!low && !high) continue;
+            e.taken = true;
+            owed.push_back(e);
+        }
+    }
     Proxy& p = proxies_[slot];
     p.collider = nullptr;
     p.node = nullptr;
@@ -375,7 +388,7 @@ void TriggerWorld::diffContacts() {
 TriggerWorld::Event TriggerWorld::makeEvent(std::uint64_t key) const {
     const Proxy& a = proxies_[lowSlot(key)];
     const Proxy& b = proxies_[highSlot(key)];
-    return {key, a.generation, b.generation, a.collider->handle(), b.collider->handle()};
+    return {key, a.generation, b.generation, a.collider->handle(), b.collider->handle(), false};
 }
 
 TriggerWorld::Contact* TriggerWorld::findContact(std::uint64_t key) {
@@ -388,7 +401,11 @@ TriggerWorld::Contact* TriggerWorld::findContact(std::uint64_t key) {
 
 void TriggerWorld::dispatch() {
     // Ends first: a unit crossing from one zone into the next leaves before it enters.
-    for (const Event& e : ends_) deliver(e, false);
+    for (Event& e : ends_) {
+        if (e.taken) continue;  // already sent by a collider that left meanwhile
+        e.taken = true;
+        deliver(e, false);
+    }
     for (const Event& e : begins_) deliver(e, true);
     ends_.clear();
     begins_.clear();

@@ -91,6 +91,7 @@ private:
         std::uint64_t key;
         std::uint32_t generationA, generationB;
         Handle<Component> a, b;  // a: the lower slot
+        bool taken = false;      // delivered, or being delivered
     };
     struct CellEntry {
         std::int32_t x, y;

@@ -34,7 +34,6 @@ public:
     ~SdlWindow() override {
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     bool pumpEvents(Input& input) override {
@@ -164,6 +163,11 @@ std::unique_ptr<Window> openWindow(const WindowOptions& options) {
         log::error("no window: ", SDL_GetError());
         return nullptr;
     }
+    // One extra hold on the GL driver, never released: the driver stays loaded until the
+    // process ends, so its own leftovers stay attributable to it (and to the leak checker's
+    // suppressions) instead of to unloaded memory.
+    static const bool driverHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)driverHeld;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -72,6 +72,7 @@ private:
     bool created_ = false;
     bool wasActiveAndEnabled_ = false;  // what onEnable / onDisable last told it
     bool destroyPending_ = false;
+    bool removing_ = false;
     Lifetime lifetime_;
 };
 

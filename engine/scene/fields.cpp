@@ -27,6 +27,14 @@ std::string expected(const char* what, const Json& got) {
     return std::string("expected ") + what + ", got " + jsonTypeName(got);
 }
 
+std::string atIndex(std::size_t index, const std::string& error) {
+    std::string out = "[";
+    out += std::to_string(index);
+    out += "]: ";
+    out += error;
+    return out;
+}
+
 }  // namespace detail
 
 std::string FieldCodec<int>::read(const Json& j, int& v, const FieldContext&) {
@@ -41,14 +49,18 @@ std::string FieldCodec<int>::read(const Json& j, int& v, const FieldContext&) {
 
 namespace {
 std::string readFloats(const Json& j, float* out, std::size_t minCount, std::size_t maxCount) {
-    if (!j.is_array() || j.size() < minCount || j.size() > maxCount)
-        return detail::expected(
-            ("an array of " + std::to_string(minCount) +
-             (maxCount > minCount ? " to " + std::to_string(maxCount) : std::string()) + " numbers")
-                .c_str(),
-            j);
+    if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
+        std::string what = "an array of ";
+        what += std::to_string(minCount);
+        if (maxCount > minCount) {
+            what += " to ";
+            what += std::to_string(maxCount);
+        }
+        what += " numbers";
+        return detail::expected(what.c_str(), j);
+    }
     for (std::size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return "[" + std::to_string(i) + "]: " + detail::expected("a number", j[i]);
+        if (!j[i].is_number()) return detail::atIndex(i, detail::expected("a number", j[i]));
         out[i] = j[i].get<float>();
     }
     return {};

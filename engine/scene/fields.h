@@ -45,6 +45,8 @@ struct FieldCodec;
 namespace detail {
 std::string jsonTypeName(const Json& j);
 std::string expected(const char* what, const Json& got);
+// "[i]: error", for faults inside arrays.
+std::string atIndex(std::size_t index, const std::string& error);
 }  // namespace detail
 
 template <>
@@ -152,7 +154,7 @@ struct FieldCodec<std::vector<T>> {
         std::vector<T> out(j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
             auto err = FieldCodec<T>::read(j[i], out[i], c);
-            if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+            if (!err.empty()) return detail::atIndex(i, err);
         }
         v = std::move(out);
         return {};
@@ -172,7 +174,7 @@ struct FieldCodec<std::array<T, N>> {
         std::array<T, N> out{};
         for (std::size_t i = 0; i < N; ++i) {
             auto err = FieldCodec<T>::read(j[i], out[i], c);
-            if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+            if (!err.empty()) return detail::atIndex(i, err);
         }
         v = out;
         return {};

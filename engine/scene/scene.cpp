@@ -162,6 +162,9 @@ void Scene::destroyNow(Node& node) {
 }
 
 void Scene::destroyComponentNow(Component& c) {
+    // A component removed again from inside its own last calls is already on its way out.
+    if (c.removing_) return;
+    c.removing_ = true;
     c.destroyPending_ = true;
     componentActivityChanged(c);
     c.destroyed();

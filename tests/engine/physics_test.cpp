@@ -508,6 +508,37 @@ TEST(TriggerContacts, ABulletSpentOnItsFirstHitHitsOneEnemyOfTwo) {
     }
 }
 
+// Takes its node's collider away for good the first time it leaves anything.
+class DropOnExit : public Component {
+public:
+    void onTriggerExit(Collider&) override {
+        if (dropped) return;  // its removal ends the other contacts, which come back here
+        dropped = true;
+        if (Collider* c = node().getComponent<Collider>()) node().removeComponent(*c);
+    }
+
+private:
+    bool dropped = false;
+};
+
+TEST_F(TriggerTest, ColliderRemovedWhileEndsGoOutStillEndsItsOtherContacts) {
+    Node& west = arena.unit("west", {-0.5f, 0});
+    arena.circle(west, 1);
+    Node& east = arena.unit("east", {0.5f, 0});
+    arena.circle(east, 1);
+    arena.world().setCollides("", "", false);  // the zones ignore each other
+    Node& imp = arena.unit("imp");
+    imp.setTag("imp");
+    imp.addComponent<DropOnExit>();
+    arena.circle(imp, 0.2f);
+    arena.frame();
+    EXPECT_EQ(arena.take(), (Journal{"east+imp", "imp+east", "imp+west", "west+imp"}));
+
+    imp.setLocalPosition({0, 5, 0});  // leaves both zones in one step
+    arena.frame();
+    EXPECT_EQ(arena.take(), (Journal{"east-imp", "imp-east", "imp-west", "west-imp"}));
+}
+
 // --- tag filtering ---------------------------------------------------------------------------
 
 TEST(TriggerTags, RulesChooseWhichPairsReport) {
