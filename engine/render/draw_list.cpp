@@ -14,7 +14,7 @@ void DrawList::quad(TextureId texture, const Vec2 (&corners)[4], const Vec2 (&uv
 
 void DrawList::rect(TextureId texture, const Rect& r, const Rect& uv, Color color) {
     const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-    const Vec2 uvs[4] = {{uv.x, uv.y}, {uv.x + uv.width, uv.y}, {uv.x + uv.width, uv.y + uv.height}, {uv.x, uv.y + uv.height}};
+    const Vec2 uvs[4] = {{uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
     quad(texture, corners, uvs, color);
 }
 

@@ -33,7 +33,8 @@ public:
     Affine2 toScreen{};
 
     void quad(TextureId texture, const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color color);
-    // An axis-aligned rectangle; `uv` is x, y (bottom-left) and size in texture space.
+    // An axis-aligned rectangle. `uv` is in texture space, whose rows run from the top as the
+    // pixels are stored: x, y of the image's top-left corner, then its size.
     void rect(TextureId texture, const Rect& r, const Rect& uv, Color color);
     void solid(const Rect& r, Color color) { rect(kWhiteTexture, r, {0, 0, 1, 1}, color); }
 
