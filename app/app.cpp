@@ -4,11 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/gallery.h"
 #include "build_config.h"
 #include "engine/core/log.h"
 #include "engine/engine.h"
 
 namespace app {
+
+namespace {
+// The battlefield's ground colour shows wherever nothing is drawn.
+constexpr eng::Color kBackground{0.20f, 0.24f, 0.34f, 1};
+}  // namespace
 
 std::string findAssetsDir(const std::string& fromOptions) {
     namespace fs = std::filesystem;
@@ -26,7 +32,7 @@ std::string findAssetsDir(const std::string& fromOptions) {
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
-    // The scene's components may still write to the store as they go.
+    // The scene's components may still use the services as they go.
     scene_.reset();
 }
 
@@ -47,26 +53,114 @@ bool App::init() {
     settings.password = build::storePassword;
     store_.open(settings);  // reports by itself what it found
 
+    atlases_ = std::make_unique<eng::AtlasLibrary>(*assets_);
+    sprites_ = std::make_unique<eng::AtlasSprites>(*atlases_, textures_);
+    eng::log::info("atlases built in ", static_cast<int>(atlases_->buildMilliseconds()), " ms");
+    rigs_ = std::make_unique<eng::RigLibrary>(*assets_);
+    sounds_.loadAll(*assets_);
+    eng::log::info(sounds_.clips().size(), " sounds made in ",
+                   static_cast<int>(sounds_.synthesisSeconds() * 1000), " ms");
+    eng::AudioOptions audioOptions;
+    audioOptions.headless = options_.headless;
+    audio_ = eng::createAudioSystem(audioOptions);
+    sounds_.uploadTo(*audio_);
+
+    openPicture();
+
     eng::registerEngineComponents(registry_);
+    registerAppComponents(registry_);
     prefabs_ = std::make_unique<eng::PrefabLibrary>(*assets_, registry_);
 
     const std::uint32_t seed =
         options_.seed ? *options_.seed
-                      : static_cast<std::uint32_t>(
-                            std::chrono::steady_clock::now().time_since_epoch().count());
+                      : static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     scene_ = std::make_unique<eng::Scene>(seed);
-    if (eng::PrefabRef main = prefabs_->load("scene/main")) {
-        eng::loadScene(*scene_, *main);
-    } else {
-        eng::log::error("the scene scene/main could not be loaded");
+    scene_->setService<eng::Input>(&input_);
+    scene_->setService<eng::Camera>(&camera_);
+    scene_->setService<eng::TextureStore>(&textures_);
+    scene_->setService<eng::SpriteLookup>(sprites_.get());
+    scene_->setService<eng::PrefabLibrary>(prefabs_.get());
+    scene_->setService<eng::Store>(&store_);
+    scene_->setService<eng::RigLibrary>(rigs_.get());
+    eng::attachAudio(*scene_, *audio_);
+
+    const std::string scenePath = "scene/" + options_.scene;
+    eng::PrefabRef main = prefabs_->load(scenePath);
+    if (!main) {
+        eng::log::error("the scene ", scenePath, " could not be loaded");
         return false;
     }
+    eng::loadScene(*scene_, *main);
     return true;
 }
 
+void App::openPicture() {
+    // A window to play in; headless only an offscreen picture, and only for a screenshot.
+    if (options_.headless && options_.screenshot.empty()) return;
+    eng::WindowOptions w;
+    w.offscreen = options_.headless;
+    w.vsync = !options_.headless;
+    window_ = eng::openWindow(w);
+    if (!window_) {
+        eng::log::warn(options_.headless ? "no offscreen GL: the run goes on without pixels"
+                                         : "no window could be opened: the game runs without a picture");
+        return;
+    }
+    renderer_ = std::make_unique<eng::GlRenderer>(textures_);
+    if (!renderer_->init()) {
+        renderer_.reset();
+        window_.reset();
+    }
+}
+
+eng::Rect App::viewport() const {
+    if (window_) return window_->viewport();
+    return {0, 0, 1280, 720};
+}
+
 void App::frame(float realSeconds) {
+    if (window_ && !window_->pumpEvents(input_)) quit_ = true;
+    const eng::Rect v = viewport();
+    input_.setScreenSize({v.width, v.height});
     scene_->frame(options_.headless ? kHeadlessFrameTime : realSeconds);
     ++framesRun_;
+    if (renderer_) {
+        render();
+        if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
+            screenshotWritten_ = writeScreenshot(options_.screenshot);
+            if (screenshotWritten_) eng::log::info("screenshot written to ", options_.screenshot);
+        }
+        window_->present();
+    } else if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
+        eng::log::warn("no picture to write to ", options_.screenshot);
+        screenshotWritten_ = true;
+    }
+}
+
+void App::render() {
+    const eng::Rect v = viewport();
+    eng::DrawContext context;
+    context.sprites = sprites_.get();
+    context.camera = &camera_;
+    context.screen = {v.width, v.height};
+    worldPass_.build(*scene_, context, worldList_);
+    std::vector<const eng::DrawList*> lists{&worldList_};
+    renderer_->draw(lists, v, window_->drawableSize(), kBackground);
+}
+
+bool App::writeScreenshot(const std::string& path) {
+    if (!renderer_) return false;
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> pixels;
+    if (!renderer_->readPixels(viewport(), w, h, pixels)) {
+        eng::log::error("could not read the picture for ", path);
+        return false;
+    }
+    if (!eng::writePng(path, w, h, pixels)) {
+        eng::log::error("could not write ", path);
+        return false;
+    }
+    return true;
 }
 
 bool App::finished() const { return quit_ || (options_.frames && framesRun_ >= *options_.frames); }

@@ -6,7 +6,18 @@
 #include <memory>
 
 #include "app/options.h"
+#include "engine/audio/audio_system.h"
+#include "engine/audio/sound_library.h"
 #include "engine/core/assets.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/atlas.h"
+#include "engine/render/atlas_sprites.h"
+#include "engine/render/camera.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/texture_store.h"
+#include "engine/render/world_pass.h"
+#include "engine/rig/rig_definition.h"
 #include "engine/scene/prefab.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
@@ -19,8 +30,9 @@ public:
     explicit App(Options options);
     ~App();
 
-    // Finds the resources, opens the save and loads the scene. False, with the reason
-    // logged, when the game cannot run.
+    // Finds the resources, opens the save, builds the atlases and sounds, opens the window
+    // (or an offscreen picture for a headless screenshot) and loads the scene. False, with
+    // the reason logged, when the game cannot run.
     bool init();
     void frame(float realSeconds);
     bool finished() const;
@@ -28,20 +40,41 @@ public:
 
     eng::Scene& scene() { return *scene_; }
     eng::Store& store() { return store_; }
+    eng::Input& input() { return input_; }
     long framesRun() const { return framesRun_; }
     const Options& options() const { return options_; }
+    bool hasPicture() const { return renderer_ != nullptr; }
+    // Draws the current frame again and writes it as a PNG. False without a picture.
+    bool writeScreenshot(const std::string& path);
 
     static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 
 private:
+    void openPicture();
+    eng::Rect viewport() const;
+    void render();
+
     Options options_;
     std::unique_ptr<eng::Assets> assets_;
     eng::ComponentRegistry registry_;
     std::unique_ptr<eng::PrefabLibrary> prefabs_;
-    std::unique_ptr<eng::Scene> scene_;
     eng::Store store_;
+    eng::TextureStore textures_;
+    std::unique_ptr<eng::AtlasLibrary> atlases_;
+    std::unique_ptr<eng::AtlasSprites> sprites_;
+    std::unique_ptr<eng::RigLibrary> rigs_;
+    eng::SoundLibrary sounds_;
+    std::unique_ptr<eng::AudioSystem> audio_;
+    eng::Input input_;
+    eng::Camera camera_;
+    std::unique_ptr<eng::Window> window_;
+    std::unique_ptr<eng::GlRenderer> renderer_;
+    eng::WorldPass worldPass_;
+    eng::DrawList worldList_;
+    std::unique_ptr<eng::Scene> scene_;
     long framesRun_ = 0;
     bool quit_ = false;
+    bool screenshotWritten_ = false;
 };
 
 // Where the packaged resources are: --assets, $IDOLGUARD_ASSETS, "assets" beside the

@@ -22,6 +22,8 @@ std::string usage() {
            "  --seed S              fix the random source (a whole number 0..4294967295)\n"
            "  --data-dir DIR        where the save lives (default $XDG_DATA_HOME/idolguard)\n"
            "  --assets DIR          where the game's resources are\n"
+           "  --screenshot FILE     write the last frame to a PNG (works headless)\n"
+           "  --scene NAME          open another scene: gallery (the engine's showcase)\n"
            "  --help                show this text\n"
            "  --version             print the version\n";
 }
@@ -66,6 +68,18 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             const std::string* v = value("a directory");
             if (!v) return r;
             o.dataDir = *v;
+        } else if (a == "--screenshot") {
+            const std::string* v = value("a file name");
+            if (!v) return r;
+            o.screenshot = *v;
+        } else if (a == "--scene") {
+            const std::string* v = value("a scene name");
+            if (!v) return r;
+            if (*v != "main" && *v != "gallery") {
+                r.error = "--scene knows main and gallery, not '" + *v + "'";
+                return r;
+            }
+            o.scene = *v;
         } else if (a == "--assets") {
             const std::string* v = value("a directory");
             if (!v) return r;

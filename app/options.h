@@ -14,6 +14,8 @@ struct Options {
     std::optional<std::uint32_t> seed;   // fixed random source; the clock otherwise
     std::string dataDir;                 // where the save lives; the user's data dir if empty
     std::string assetsDir;               // the packaged resources; found by itself if empty
+    std::string screenshot;              // write the last frame here as a PNG
+    std::string scene = "main";          // which scene to open: "main" or "gallery"
     bool help = false;
     bool version = false;
 };

@@ -1,9 +1,18 @@
 #include "engine/engine.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/rig/rig.h"
 
 namespace eng {
 
-void registerEngineComponents(ComponentRegistry& registry) { addColliderTypes(registry); }
+void registerEngineComponents(ComponentRegistry& registry) {
+    addColliderTypes(registry);
+    registry.add<SpriteRenderer>();
+    registry.add<SortingGroup>();
+    addAudioTypes(registry);
+    addRigTypes(registry);
+}
 
 }  // namespace eng
