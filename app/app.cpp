@@ -7,7 +7,9 @@
 #include "app/gallery.h"
 #include "build_config.h"
 #include "engine/core/log.h"
+#include "engine/audio/wav.h"
 #include "engine/engine.h"
+#include "engine/render/art_preview.h"
 
 namespace app {
 
@@ -57,9 +59,7 @@ bool App::init() {
     sprites_ = std::make_unique<eng::AtlasSprites>(*atlases_, textures_);
     eng::log::info("atlases built in ", static_cast<int>(atlases_->buildMilliseconds()), " ms");
     rigs_ = std::make_unique<eng::RigLibrary>(*assets_);
-    sounds_.loadAll(*assets_);
-    eng::log::info(sounds_.clips().size(), " sounds made in ",
-                   static_cast<int>(sounds_.synthesisSeconds() * 1000), " ms");
+    sounds_.loadAll(*assets_);  // reports how long it took
     eng::AudioOptions audioOptions;
     audioOptions.headless = options_.headless;
     audio_ = eng::createAudioSystem(audioOptions);
@@ -159,6 +159,32 @@ bool App::writeScreenshot(const std::string& path) {
     if (!eng::writePng(path, w, h, pixels)) {
         eng::log::error("could not write ", path);
         return false;
+    }
+    return true;
+}
+
+bool App::runExports(bool& ok) {
+    namespace fs = std::filesystem;
+    if (options_.exportArt.empty() && options_.exportSounds.empty()) return false;
+    ok = true;
+    if (!options_.exportArt.empty()) {
+        const auto files = eng::writeArtPreview(*atlases_, options_.exportArt);
+        eng::log::info("wrote ", files.size(), " art files to ", options_.exportArt);
+        ok = ok && !files.empty();
+    }
+    if (!options_.exportSounds.empty()) {
+        std::error_code ec;
+        fs::create_directories(options_.exportSounds, ec);
+        int written = 0;
+        for (const auto& clip : sounds_.clips()) {
+            // "voice/gold" becomes gold.wav
+            const std::string name = clip->name.substr(clip->name.rfind('/') + 1);
+            if (eng::writeWav(*clip, fs::path(options_.exportSounds) / (name + ".wav")))
+                ++written;
+            else
+                ok = false;
+        }
+        eng::log::info("wrote ", written, " sounds to ", options_.exportSounds);
     }
     return true;
 }

@@ -34,6 +34,9 @@ public:
     // (or an offscreen picture for a headless screenshot) and loads the scene. False, with
     // the reason logged, when the game cannot run.
     bool init();
+    // The developer's tools of --export-art and --export-sounds; true when one ran (the game
+    // then stops, with `ok` telling whether everything was written).
+    bool runExports(bool& ok);
     void frame(float realSeconds);
     bool finished() const;
     void requestQuit() { quit_ = true; }

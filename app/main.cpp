@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onQuitSignal);
     app::App game(options);
     if (!game.init()) return 1;
+    if (bool ok = true; game.runExports(ok)) return ok ? 0 : 1;
     if (options.headless) {
         while (!game.finished() && !quitSignal) game.frame(app::App::kHeadlessFrameTime);
         eng::log::info("ran ", game.framesRun(), " frames headless");

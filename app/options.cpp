@@ -24,6 +24,8 @@ std::string usage() {
            "  --assets DIR          where the game's resources are\n"
            "  --screenshot FILE     write the last frame to a PNG (works headless)\n"
            "  --scene NAME          open another scene: gallery (the engine's showcase)\n"
+           "  --export-art DIR      write the sprite atlases and contact sheets as PNG, then stop\n"
+           "  --export-sounds DIR   write every sound and music track as WAV, then stop\n"
            "  --help                show this text\n"
            "  --version             print the version\n";
 }
@@ -80,6 +82,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.scene = *v;
+        } else if (a == "--export-art" || a == "--export-sounds") {
+            const std::string* v = value("a directory");
+            if (!v) return r;
+            (a == "--export-art" ? o.exportArt : o.exportSounds) = *v;
         } else if (a == "--assets") {
             const std::string* v = value("a directory");
             if (!v) return r;

@@ -16,6 +16,8 @@ struct Options {
     std::string assetsDir;               // the packaged resources; found by itself if empty
     std::string screenshot;              // write the last frame here as a PNG
     std::string scene = "main";          // which scene to open: "main" or "gallery"
+    std::string exportArt;               // write the atlases and contact sheets here, then stop
+    std::string exportSounds;            // write every sound as a WAV file here, then stop
     bool help = false;
     bool version = false;
 };

@@ -36,7 +36,7 @@ struct PlayOptions {
     // Above 1 is louder than the clip was made (the title's impact plays at 2).
     float volume = 1.0f;
     bool loop = false;
-    Bus bus = Bus::sfx;
+    Bus bus = Bus::sfx;  // sfx or music (master is taken as sfx)
 };
 
 struct VoiceInfo {
@@ -75,9 +75,9 @@ public:
     VoiceId playOneShot(std::string_view clip, float volume = 1.0f, Bus bus = Bus::sfx) {
         return play(clip, PlayOptions{volume, false, bus});
     }
-    // Switches a voice to another clip from its start, keeping its id, volume, loop and bus.
-    // The clip it already plays keeps playing undisturbed. False when the voice is gone or the
-    // clip is unknown (then the voice stops).
+    // Switches a voice to another clip from its start, keeping its id, volume, loop and bus;
+    // asking for the clip it already plays changes nothing. False when the voice is gone or
+    // the clip is unknown (then the voice stops).
     bool changeClip(VoiceId voice, std::string_view clip);
     void stop(VoiceId voice);
     void stopAll();

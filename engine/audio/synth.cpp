@@ -183,7 +183,7 @@ double Envelope::level(double t, double gate) const {
     return held(gate) * fall((t - gate) / release, curve);
 }
 
-void renderVoice(const Voice& v, const NoteSpec& n, int sampleRate, float* out, std::size_t count) {
+void renderVoice(const Voice& v, const Cue& n, int sampleRate, float* out, std::size_t count) {
     const double fs = sampleRate;
     const std::size_t total = std::min(count, toFrames(n.length, sampleRate));
     if (total == 0) return;
@@ -301,13 +301,13 @@ SoundClip renderEffect(const Effect& effect, std::string name) {
         std::vector<float> buffer(warm + fade + length, 0.0f);
         for (std::size_t i = 0; i < effect.voices.size(); ++i) {
             const Voice& v = effect.voices[i];
-            NoteSpec note;
-            note.frequency = v.frequency;
-            note.sustained = true;
-            note.length = static_cast<double>(buffer.size()) / fs;
-            note.seed = seedOf(effect.seed, static_cast<std::uint32_t>(i));
-            note.gain = v.volume;
-            renderVoice(v, note, fs, buffer.data(), buffer.size());
+            Cue cue;
+            cue.frequency = v.frequency;
+            cue.sustained = true;
+            cue.length = static_cast<double>(buffer.size()) / fs;
+            cue.seed = seedOf(effect.seed, static_cast<std::uint32_t>(i));
+            cue.gain = v.volume;
+            renderVoice(v, cue, fs, buffer.data(), buffer.size());
         }
         clip.samples.assign(buffer.begin() + static_cast<std::ptrdiff_t>(warm + fade),
                             buffer.end());
@@ -333,15 +333,15 @@ SoundClip renderEffect(const Effect& effect, std::string name) {
             const Voice& v = effect.voices[i];
             const std::size_t offset = toFrames(k * effect.repeatInterval + v.delay, fs);
             if (offset >= clip.samples.size()) continue;
-            NoteSpec note;
-            note.frequency = v.frequency;
-            note.transpose = k * effect.repeatTranspose;
-            note.gate = v.envelope.attack + v.envelope.decay + v.envelope.sustain;
-            note.length = v.envelope.length();
-            note.seed =
+            Cue cue;
+            cue.frequency = v.frequency;
+            cue.transpose = k * effect.repeatTranspose;
+            cue.gate = v.envelope.attack + v.envelope.decay + v.envelope.sustain;
+            cue.length = v.envelope.length();
+            cue.seed =
                 seedOf(effect.seed, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k));
-            note.gain = v.volume * std::pow(effect.repeatGain, k);
-            renderVoice(v, note, fs, clip.samples.data() + offset, clip.samples.size() - offset);
+            cue.gain = v.volume * std::pow(effect.repeatGain, k);
+            renderVoice(v, cue, fs, clip.samples.data() + offset, clip.samples.size() - offset);
         }
     }
     normalise(clip.samples, kEffectPeak * effect.volume);
@@ -370,32 +370,32 @@ SoundClip renderSong(const Song& song, std::string name) {
             const bool drum = ch.drums();
             if (drum ? n.hit < 0 : n.midi < 0) continue;
             const Voice& v = drum ? ch.kit[static_cast<std::size_t>(n.hit)] : ch.voice;
-            NoteSpec spec;
-            spec.seed =
+            Cue cue;
+            cue.seed =
                 seedOf(song.seed, static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(j));
-            spec.gain = ch.volume * v.volume;
+            cue.gain = ch.volume * v.volume;
             if (drum) {
-                spec.frequency = v.frequency;
-                spec.gate = v.envelope.attack + v.envelope.decay + v.envelope.sustain;
-                spec.length = v.envelope.length();
+                cue.frequency = v.frequency;
+                cue.gate = v.envelope.attack + v.envelope.decay + v.envelope.sustain;
+                cue.length = v.envelope.length();
             } else {
-                spec.frequency = midiFrequency(n.midi);
-                spec.gate = n.beats * beatSeconds * ch.gate;
-                spec.length = spec.gate + v.envelope.release;
-                spec.chord = n.chord.empty() ? nullptr : &n.chord;
-                spec.chordStep = ch.arpStep;
+                cue.frequency = midiFrequency(n.midi);
+                cue.gate = n.beats * beatSeconds * ch.gate;
+                cue.length = cue.gate + v.envelope.release;
+                cue.chord = n.chord.empty() ? nullptr : &n.chord;
+                cue.chordStep = ch.arpStep;
                 // One note at a time, as on the chips: the next note cuts this one's tail.
                 const Note& next = notes[(j + 1) % notes.size()];
                 double gap = next.beat - n.beat;
                 if (j + 1 == notes.size()) gap += song.beats;
                 const double limit = gap * beatSeconds;
-                if (spec.length > limit) {
-                    spec.length = limit;
-                    spec.fadeOut = 0.004;
+                if (cue.length > limit) {
+                    cue.length = limit;
+                    cue.fadeOut = 0.004;
                 }
             }
-            note.assign(toFrames(spec.length, fs), 0.0f);
-            renderVoice(v, spec, fs, note.data(), note.size());
+            note.assign(toFrames(cue.length, fs), 0.0f);
+            renderVoice(v, cue, fs, note.data(), note.size());
             const std::size_t onset = toFrames(n.beat * beatSeconds, fs) % length;
             for (std::size_t i = 0; i < note.size(); ++i)
                 clip.samples[(onset + i) % length] += note[i];

@@ -132,7 +132,7 @@ struct Song {
 };
 
 // What one voice plays: the pitch and timing a music note or an effect gives it.
-struct NoteSpec {
+struct Cue {
     double frequency = 440;
     double transpose = 0;
     double gate = 0;         // seconds held before the release
@@ -146,7 +146,7 @@ struct NoteSpec {
 };
 
 // Adds one voice into out[0, count).
-void renderVoice(const Voice& voice, const NoteSpec& note, int sampleRate, float* out,
+void renderVoice(const Voice& voice, const Cue& note, int sampleRate, float* out,
                  std::size_t count);
 
 SoundClip renderEffect(const Effect& effect, std::string name);
