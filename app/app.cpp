@@ -57,7 +57,6 @@ bool App::init() {
 
     atlases_ = std::make_unique<eng::AtlasLibrary>(*assets_);
     sprites_ = std::make_unique<eng::AtlasSprites>(*atlases_, textures_);
-    eng::log::info("atlases built in ", static_cast<int>(atlases_->buildMilliseconds()), " ms");
     rigs_ = std::make_unique<eng::RigLibrary>(*assets_);
     sounds_.loadAll(*assets_);  // reports how long it took
     eng::AudioOptions audioOptions;
@@ -148,11 +147,14 @@ void App::render() {
     renderer_->draw(lists, v, window_->drawableSize(), kBackground);
 }
 
+bool App::readPicture(int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    return renderer_ && renderer_->readPixels(viewport(), width, height, rgba);
+}
+
 bool App::writeScreenshot(const std::string& path) {
-    if (!renderer_) return false;
     int w = 0, h = 0;
     std::vector<std::uint8_t> pixels;
-    if (!renderer_->readPixels(viewport(), w, h, pixels)) {
+    if (!readPicture(w, h, pixels)) {
         eng::log::error("could not read the picture for ", path);
         return false;
     }

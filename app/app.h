@@ -49,6 +49,8 @@ public:
     bool hasPicture() const { return renderer_ != nullptr; }
     // Draws the current frame again and writes it as a PNG. False without a picture.
     bool writeScreenshot(const std::string& path);
+    // The last drawn picture's pixels (RGBA rows from the top). False without a picture.
+    bool readPicture(int& width, int& height, std::vector<std::uint8_t>& rgba);
 
     static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 

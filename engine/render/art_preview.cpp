@@ -40,11 +40,12 @@ int textWidth(std::string_view text) {
 
 void drawText(Image& image, int x, int y, std::string_view text, Rgba colour) {
     std::string copy = printable(text);
-    // Up to about 1000 bytes a character (a 0 or an 8 has many strokes), as floats so the font's vertex writes stay aligned.
+    // Up to about 1000 bytes a character (a 0 or an 8 has many strokes), as floats so the font's
+    // vertex writes stay aligned.
     std::vector<float> vertices((copy.size() + 1) * 1024 / sizeof(float));
-    const int quads = stb_easy_font_print(static_cast<float>(x), static_cast<float>(y),
-                                          copy.data(), nullptr, vertices.data(),
-                                          static_cast<int>(vertices.size() * sizeof(float)));
+    const int quads =
+        stb_easy_font_print(static_cast<float>(x), static_cast<float>(y), copy.data(), nullptr,
+                            vertices.data(), static_cast<int>(vertices.size() * sizeof(float)));
     for (int q = 0; q < quads; ++q) {
         // Four vertices of x, y, z and a packed colour: 4 floats each.
         const float* v = &vertices[static_cast<std::size_t>(q) * 16];
@@ -103,7 +104,8 @@ Image contactSheet(const SpriteAtlas& atlas, int scale) {
         sheet.drawScaled(atlas.crop(f), left, top, scale);
 
         const int pivotX = left + static_cast<int>(std::lround(f.pivot.x * static_cast<float>(w)));
-        const int pivotY = top + static_cast<int>(std::lround((1 - f.pivot.y) * static_cast<float>(h)));
+        const int pivotY =
+            top + static_cast<int>(std::lround((1 - f.pivot.y) * static_cast<float>(h)));
         sheet.fill(pivotX, top + h + 1, 1, kMarkLength - 1, kPivotMark);
         sheet.fill(left - kMarkLength, pivotY, kMarkLength - 1, 1, kPivotMark);
         if (f.border.any()) {
@@ -122,8 +124,7 @@ Image contactSheet(const SpriteAtlas& atlas, int scale) {
 }
 
 std::vector<std::filesystem::path> writeArtPreview(const SpriteAtlas& atlas,
-                                                   const std::filesystem::path& folder,
-                                                   int scale) {
+                                                   const std::filesystem::path& folder, int scale) {
     std::vector<std::filesystem::path> written;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -142,8 +143,7 @@ std::vector<std::filesystem::path> writeArtPreview(const SpriteAtlas& atlas,
 }
 
 std::vector<std::filesystem::path> writeArtPreview(const AtlasLibrary& library,
-                                                   const std::filesystem::path& folder,
-                                                   int scale) {
+                                                   const std::filesystem::path& folder, int scale) {
     std::vector<std::filesystem::path> written;
     for (const SpriteAtlas& atlas : library.atlases()) {
         auto files = writeArtPreview(atlas, folder, scale);

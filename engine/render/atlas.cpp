@@ -57,10 +57,10 @@ SpriteAtlas SpriteAtlas::pack(std::string atlasPath, std::vector<SpriteArt> spri
     for (std::size_t i = 0; i < sprites.size(); ++i) {
         const Image& image = sprites[i].image;
         if (image.width() > maxSize || image.height() > maxSize) {
-            atlas.faults_.push_back(
-                {sprites[i].file, sprites[i].line, sprites[i].name,
-                 "is " + std::to_string(image.width()) + "x" + std::to_string(image.height()) +
-                     ", larger than a " + std::to_string(maxSize) + " pixel page"});
+            atlas.faults_.push_back({sprites[i].file, sprites[i].line, sprites[i].name,
+                                     "is " + std::to_string(image.width()) + "x" +
+                                         std::to_string(image.height()) + ", larger than a " +
+                                         std::to_string(maxSize) + " pixel page"});
             continue;
         }
         waiting.push_back(i);
@@ -149,8 +149,7 @@ SpriteAtlas SpriteAtlas::build(const Assets& assets, const Palette& palette,
     }
     if (files.empty())
         faults.push_back({std::string(folder), 0, {}, "holds no sprite files (.txt)"});
-    SpriteAtlas atlas =
-        pack(std::string(atlasPath), resolveArt(sources, palette, faults), options);
+    SpriteAtlas atlas = pack(std::string(atlasPath), resolveArt(sources, palette, faults), options);
     faults.insert(faults.end(), atlas.faults_.begin(), atlas.faults_.end());
     atlas.faults_ = std::move(faults);
     return atlas;

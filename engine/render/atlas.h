@@ -28,12 +28,12 @@ struct UvRect {
 
 struct SpriteFrame {
     std::string name;
-    int page = 0;         // index into SpriteAtlas::pages()
-    PixelRect rect;       // where its pixels are in the page
-    UvRect uv;            // the same rectangle in texture coordinates
+    int page = 0;            // index into SpriteAtlas::pages()
+    PixelRect rect;          // where its pixels are in the page
+    UvRect uv;               // the same rectangle in texture coordinates
     Vec2 pivot{0.5f, 0.5f};  // normalised: (0, 0) the bottom-left corner, y up
-    NineSlice border;     // art pixels; all zero for a sprite that does not stretch
-    int width = 0;        // size in art pixels (equal to the rect's)
+    NineSlice border;        // art pixels; all zero for a sprite that does not stretch
+    int width = 0;           // size in art pixels (equal to the rect's)
     int height = 0;
 };
 

@@ -22,14 +22,16 @@ Image::Image(int width, int height, Rgba fill)
 Rgba Image::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return kTransparent;
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                           static_cast<std::size_t>(x)) * 4;
+                           static_cast<std::size_t>(x)) *
+                          4;
     return {pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]};
 }
 
 void Image::set(int x, int y, Rgba colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                           static_cast<std::size_t>(x)) * 4;
+                           static_cast<std::size_t>(x)) *
+                          4;
     pixels_[i] = colour.r;
     pixels_[i + 1] = colour.g;
     pixels_[i + 2] = colour.b;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -38,7 +39,6 @@ public:
     bool fullyTransparent() const;
 
     const std::vector<std::uint8_t>& rgba() const { return pixels_; }
-    std::vector<std::uint8_t> takeRgba() { return std::move(pixels_); }
 
     // False, with the reason logged, when the file cannot be written.
     bool savePng(const std::string& path) const;

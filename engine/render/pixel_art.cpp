@@ -42,7 +42,9 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string_view> splitWords(std::string_view line) {
     std::vector<std::string_view> words;
@@ -92,7 +94,9 @@ std::optional<Rgba> parseHexColour(std::string_view word) {
     return Rgba{channels[0], channels[1], channels[2], channels[3]};
 }
 
-bool isIndex(char c) { return static_cast<unsigned char>(c) < 128; }
+bool isIndex(char c) {
+    return static_cast<unsigned char>(c) < 128;
+}
 
 }  // namespace
 
@@ -219,8 +223,8 @@ private:
     enum class Stage { header, grid, afterGrid };
 
     void fault(std::string message) {
-        faults_.push_back({file_, line_, current_ ? current_->name : std::string(),
-                           std::move(message)});
+        faults_.push_back(
+            {file_, line_, current_ ? current_->name : std::string(), std::move(message)});
         if (current_) current_->broken = true;
     }
 
@@ -236,11 +240,13 @@ private:
         if (keyword == "sprite" || keyword == "variant") return open(keyword, words);
         if (oneWord && current_ && !current_->isVariant()) return row(line);
         if (!current_) {
-            fault("'" + std::string(line) + "' is outside any sprite; start one with 'sprite <name>'");
+            fault("'" + std::string(line) +
+                  "' is outside any sprite; start one with 'sprite <name>'");
             return;
         }
         if (oneWord) {
-            fault("a variant has no grid of its own; '" + std::string(line) + "' is not a directive");
+            fault("a variant has no grid of its own; '" + std::string(line) +
+                  "' is not a directive");
             return;
         }
         if (keyword == "pivot") return pivot(words);
@@ -278,8 +284,11 @@ private:
 
     void close() {
         if (!current_) return;
-        if (!current_->isVariant() && current_->rows.empty() && !current_->broken)
-            fault("has no grid");
+        if (!current_->isVariant() && current_->rows.empty() && !current_->broken) {
+            // Said at the sprite's own line: the line being read already belongs to the next.
+            faults_.push_back({file_, current_->line, current_->name, "has no grid"});
+            current_->broken = true;
+        }
         out_.push_back(std::move(*current_));
         current_.reset();
     }
@@ -313,8 +322,9 @@ private:
         if (words.size() == 2) {
             // Normalised, y up; "feet" is where a character stands.
             static const std::pair<std::string_view, Vec2> kNamed[] = {
-                {"center", {0.5f, 0.5f}}, {"feet", {0.5f, 0.0f}}, {"bottom", {0.5f, 0.0f}},
-                {"top", {0.5f, 1.0f}},    {"left", {0.0f, 0.5f}}, {"right", {1.0f, 0.5f}},
+                {"center", {0.5f, 0.5f}}, {"centre", {0.5f, 0.5f}}, {"feet", {0.5f, 0.0f}},
+                {"bottom", {0.5f, 0.0f}}, {"top", {0.5f, 1.0f}},    {"left", {0.0f, 0.5f}},
+                {"right", {1.0f, 0.5f}},
             };
             for (const auto& [name, value] : kNamed)
                 if (words[1] == name) {
@@ -446,9 +456,11 @@ public:
             art.image = Image(w, h);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    art.image.set(x, y, palette_.colour(grid->rows[static_cast<std::size_t>(y)]
-                                                                  [static_cast<std::size_t>(x)])
-                                            .value_or(kTransparent));
+                    art.image.set(x, y,
+                                  palette_
+                                      .colour(grid->rows[static_cast<std::size_t>(y)]
+                                                        [static_cast<std::size_t>(x)])
+                                      .value_or(kTransparent));
             if (art.image.fullyTransparent()) {
                 faults_.push_back({s.file, s.line, s.name, "is fully transparent"});
                 continue;

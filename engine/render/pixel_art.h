@@ -74,12 +74,12 @@ struct ArtPivot {
 struct ArtSource {
     std::string name;
     std::string file;
-    int line = 0;  // of its "sprite" or "variant" line
+    int line = 0;         // of its "sprite" or "variant" line
     bool broken = false;  // had a fault; left out, and so are its variants
 
     std::vector<std::string> rows;  // drawn sprites: the grid, top row first
 
-    std::string from;  // variants: the sprite this one is made from
+    std::string from;               // variants: the sprite this one is made from
     std::array<char, 128> swaps{};  // source character -> new character; 0 keeps it
     bool flipX = false, flipY = false;
 
