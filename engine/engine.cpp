@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/fx/fx.h"
 #include "engine/physics/collider.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/rig/rig.h"
@@ -13,6 +14,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
     registry.add<SortingGroup>();
     addAudioTypes(registry);
     addRigTypes(registry);
+    addFxTypes(registry);
 }
 
 }  // namespace eng
