@@ -10,6 +10,7 @@
 #include "engine/audio/wav.h"
 #include "engine/engine.h"
 #include "engine/render/art_preview.h"
+#include "engine/ui/canvas.h"
 
 namespace app {
 
@@ -34,7 +35,9 @@ std::string findAssetsDir(const std::string& fromOptions) {
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
-    // The scene's components may still use the services as they go.
+    // The scene's components may still use the services as they go; the event system
+    // watches the scene, so it goes first.
+    events_.reset();
     scene_.reset();
 }
 
@@ -58,6 +61,7 @@ bool App::init() {
     atlases_ = std::make_unique<eng::AtlasLibrary>(*assets_);
     sprites_ = std::make_unique<eng::AtlasSprites>(*atlases_, textures_);
     rigs_ = std::make_unique<eng::RigLibrary>(*assets_);
+    if (!font_.openUnifont()) eng::log::error("no font: texts will not show (is fonts-unifont installed?)");
     sounds_.loadAll(*assets_);  // reports how long it took
     eng::AudioOptions audioOptions;
     audioOptions.headless = options_.headless;
@@ -81,6 +85,8 @@ bool App::init() {
     scene_->setService<eng::PrefabLibrary>(prefabs_.get());
     scene_->setService<eng::Store>(&store_);
     scene_->setService<eng::RigLibrary>(rigs_.get());
+    scene_->setService<eng::Font>(&font_);
+    events_ = std::make_unique<eng::EventSystem>(*scene_);
     eng::attachAudio(*scene_, *audio_);
 
     const std::string scenePath = "scene/" + options_.scene;
@@ -123,6 +129,7 @@ void App::frame(float realSeconds) {
     input_.setScreenSize({v.width, v.height});
     scene_->frame(options_.headless ? kHeadlessFrameTime : realSeconds);
     ++framesRun_;
+    if (window_) window_->setTextInput(events_->wantsTextInput());
     if (renderer_) {
         render();
         if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
@@ -143,7 +150,17 @@ void App::render() {
     context.camera = &camera_;
     context.screen = {v.width, v.height};
     worldPass_.build(*scene_, context, worldList_);
-    std::vector<const eng::DrawList*> lists{&worldList_};
+    // Camera canvases below layer 0 go behind the world's sprites, the others in front; then
+    // the overlay canvases, in their order.
+    const auto canvases = eng::buildCanvasDrawLists(*scene_, context.screen);
+    std::vector<const eng::DrawList*> lists;
+    for (const auto& c : canvases)
+        if (c.mode == eng::CanvasMode::camera && c.sortingLayer < 0) lists.push_back(c.list);
+    lists.push_back(&worldList_);
+    for (const auto& c : canvases)
+        if (c.mode == eng::CanvasMode::camera && c.sortingLayer >= 0) lists.push_back(c.list);
+    for (const auto& c : canvases)
+        if (c.mode == eng::CanvasMode::overlay) lists.push_back(c.list);
     renderer_->draw(lists, v, window_->drawableSize(), kBackground);
 }
 

@@ -22,6 +22,8 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/store/store.h"
+#include "engine/text/font.h"
+#include "engine/ui/event_system.h"
 
 namespace app {
 
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<eng::PrefabLibrary> prefabs_;
     eng::Store store_;
     eng::TextureStore textures_;
+    eng::Font font_{textures_};
     std::unique_ptr<eng::AtlasLibrary> atlases_;
     std::unique_ptr<eng::AtlasSprites> sprites_;
     std::unique_ptr<eng::RigLibrary> rigs_;
@@ -77,6 +80,7 @@ private:
     eng::WorldPass worldPass_;
     eng::DrawList worldList_;
     std::unique_ptr<eng::Scene> scene_;
+    std::unique_ptr<eng::EventSystem> events_;
     long framesRun_ = 0;
     bool quit_ = false;
     bool screenshotWritten_ = false;

@@ -5,6 +5,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/rig/rig.h"
+#include "engine/ui/ui.h"
 
 namespace eng {
 
@@ -15,6 +16,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
     addAudioTypes(registry);
     addRigTypes(registry);
     addFxTypes(registry);
+    addUiTypes(registry);
 }
 
 }  // namespace eng

@@ -90,6 +90,15 @@ public:
         return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     }
 
+    void setTextInput(bool on) override {
+        if (on == textInput_) return;
+        textInput_ = on;
+        if (on)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
+
 private:
     // Window points (top-left origin) to picture pixels (bottom-left origin).
     Vec2 windowToScreen(float x, float y) const {
@@ -151,6 +160,7 @@ private:
     SDL_Window* window_;
     SDL_GLContext context_;
     std::unordered_map<SDL_FingerID, int> fingers_;
+    bool textInput_ = true;  // SDL starts with text input on
 };
 
 }  // namespace
@@ -190,7 +200,9 @@ std::unique_ptr<Window> openWindow(const WindowOptions& options) {
     }
     SDL_SetWindowMinimumSize(window, 320, 180);
     if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) log::info("no vsync: ", SDL_GetError());
-    return std::make_unique<SdlWindow>(window, context);
+    auto result = std::make_unique<SdlWindow>(window, context);
+    result->setTextInput(false);
+    return result;
 }
 
 }  // namespace eng

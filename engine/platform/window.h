@@ -32,6 +32,8 @@ public:
     Rect viewport() const { return letterbox(drawableSize()); }
     virtual void setFullscreen(bool on) = 0;
     virtual bool fullscreen() const = 0;
+    // Typed text (and a phone's on-screen keyboard) while an input field has focus.
+    virtual void setTextInput(bool on) = 0;
 
     // The largest 16:9 rectangle centred in a drawable of that size, in whole pixels.
     static Rect letterbox(Vec2 drawable);

@@ -1,0 +1,297 @@
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+
+#include "engine/render/sprite_lookup.h"
+#include "engine/render/texture_store.h"
+#include "engine/scene/scene.h"
+#include "engine/text/font.h"
+#include "engine/ui/ui_fields.h"
+
+namespace eng {
+
+namespace {
+
+bool axisAligned(const Affine2& m) {
+    return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
+}
+
+Affine2 translation(Vec2 t) {
+    return {1, 0, 0, 1, t.x, t.y};
+}
+
+Rect bounds(const Affine2& m, const Rect& r) {
+    const Vec2 p[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.width, r.y}),
+                       m.apply({r.x + r.width, r.y + r.height}), m.apply({r.x, r.y + r.height})};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const Vec2& q : p) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width);
+    const float y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+template <class F>
+void forEachUi(Node& n, F&& f) {
+    for (const auto& c : n.components())
+        if (auto* b = dynamic_cast<UiBehaviour*>(c.get()); b && b->isActiveAndEnabled()) f(*b);
+}
+
+// Where a node would be laid out, without its transforms, for nodes the last layout missed.
+Rect rectWithout(const Node& n, const Canvas* canvas) {
+    if (canvas && &canvas->node() == &n) return canvas->rect();
+    const Rect parent = n.parent() ? rectWithout(*n.parent(), canvas)
+                                   : Rect{0, 0, Canvas::kReferenceWidth, Canvas::kReferenceHeight};
+    return n.hasRect() ? layoutRect(parent, n.rect()) : parent;
+}
+
+}  // namespace
+
+// --- UiDrawContext ---------------------------------------------------------------------------
+
+void UiDrawContext::rect(TextureId texture, const Rect& r, const Rect& uv, Color color) const {
+    const Affine2& m = at.toCanvas;
+    if (axisAligned(m)) {
+        list.rect(texture, {m.a * r.x + m.tx, m.d * r.y + m.ty, m.a * r.width, m.d * r.height}, uv,
+                  color);
+        return;
+    }
+    const Vec2 corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    const Vec2 uvs[4] = {{uv.x, uv.y + uv.height},
+                         {uv.x + uv.width, uv.y + uv.height},
+                         {uv.x + uv.width, uv.y},
+                         {uv.x, uv.y}};
+    quad(texture, corners, uvs, color);
+}
+
+void UiDrawContext::quad(TextureId texture, const Vec2 (&corners)[4], const Vec2 (&uvs)[4],
+                         Color color) const {
+    const Affine2& m = at.toCanvas;
+    const Vec2 mapped[4] = {m.apply(corners[0]), m.apply(corners[1]), m.apply(corners[2]),
+                            m.apply(corners[3])};
+    list.quad(texture, mapped, uvs, color);
+}
+
+void UiDrawContext::pushClip(const Rect& r) const {
+    list.pushClip(bounds(at.toCanvas, r));
+}
+
+// --- UiBehaviour -----------------------------------------------------------------------------
+
+Canvas* UiBehaviour::canvas() const {
+    return node().getComponentInParent<Canvas>();
+}
+
+UiPlacement UiBehaviour::placement() const {
+    const Canvas* c = canvas();
+    if (c)
+        if (const UiPlacement* p = c->placementOf(node())) return *p;
+    UiPlacement p;
+    p.rect = rectWithout(node(), c);
+    return p;
+}
+
+Vec2 UiBehaviour::screenToLocal(Vec2 screen) const {
+    const Canvas* c = canvas();
+    const Vec2 p = c ? c->screenToCanvas(screen) : screen;
+    return placement().toCanvas.inverse().apply(p);
+}
+
+bool UiBehaviour::groupsAllowInteraction() const {
+    for (const Node* n = &node(); n; n = n->parent()) {
+        for (const auto& c : n->components())
+            if (auto* g = dynamic_cast<CanvasGroup*>(c.get());
+                g && g->enabled() && !g->interactable)
+                return false;
+        if (n->getComponent<Canvas>()) break;
+    }
+    return true;
+}
+
+// --- Canvas ----------------------------------------------------------------------------------
+
+void Canvas::fields(FieldVisitor& f) {
+    f("mode", mode);
+    f("sortingLayer", sortingLayer);
+    f("sortingOrder", sortingOrder);
+}
+
+void Canvas::layout(Vec2 screen) {
+    scale_ = screen.y > 0 ? screen.y / kReferenceHeight : 1.0f;
+    rect_ = {0, 0, screen.x > 0 ? screen.x / scale_ : kReferenceWidth, kReferenceHeight};
+    entries_.clear();
+    index_.clear();
+    UiPlacement root;
+    root.rect = rect_;
+    visit(node(), rect_, Affine2{}, root);
+}
+
+void Canvas::visit(Node& n, const Rect& parentRect, const Affine2& parentMatrix,
+                   const UiPlacement& parent) {
+    const bool isRoot = &n == &node();
+    UiPlacement at = parent;
+    at.rect = isRoot ? rect_ : (n.hasRect() ? layoutRect(parentRect, n.rect()) : parentRect);
+    Affine2 m = parentMatrix;
+    if (!isRoot) {
+        // The node's own rotation and scale turn it about its pivot (a bubble mirrored by a
+        // scale of -1 stays where it is).
+        const float rotation = n.localRotation();
+        const Vec3 s = n.localScale();
+        if (rotation != 0 || s.x != 1 || s.y != 1) {
+            const Vec2 pivot = n.hasRect() ? n.rect().pivot : Vec2{0.5f, 0.5f};
+            const Vec2 p{at.rect.x + at.rect.width * pivot.x, at.rect.y + at.rect.height * pivot.y};
+            m = m * translation(p) * Affine2::trs({}, rotation, {s.x, s.y}) * translation(-p);
+        }
+    }
+    at.toCanvas = m;
+    for (const auto& c : n.components())
+        if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && g->enabled()) {
+            at.alpha *= g->alpha;
+            at.blocksRaycasts = at.blocksRaycasts && g->blocksRaycasts;
+            at.interactable = at.interactable && g->interactable;
+        }
+    bool clips = false;
+    Vec2 offset{};
+    forEachUi(n, [&](UiBehaviour& b) {
+        clips = clips || b.clipsChildren();
+        offset += b.childOffset();
+    });
+    const std::size_t self = entries_.size();
+    entries_.push_back({&n, at, 0, clips});
+    index_[&n] = self;
+
+    UiPlacement inner = at;
+    if (clips) {
+        const Rect box = bounds(m, at.rect);
+        inner.clip = at.clipped ? intersect(at.clip, box) : box;
+        inner.clipped = true;
+    }
+    const Affine2 childMatrix = offset == Vec2{} ? m : m * translation(offset);
+    // Index loop, and a copy of the rectangle: visiting may grow entries_.
+    const Rect rect = at.rect;
+    for (std::size_t i = 0; i < n.childCount(); ++i) {
+        Node& child = *n.child(i);
+        if (!child.activeInHierarchy() || child.destroyPending() || child.getComponent<Canvas>())
+            continue;
+        visit(child, rect, childMatrix, inner);
+    }
+    entries_[self].end = entries_.size();
+}
+
+const UiPlacement* Canvas::placementOf(const Node& n) const {
+    auto it = index_.find(&n);
+    return it == index_.end() ? nullptr : &entries_[it->second].at;
+}
+
+Node* Canvas::raycast(Vec2 screen) const {
+    const Vec2 p = screenToCanvas(screen);
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+        const Entry& e = entries_[i];
+        if (!e.at.blocksRaycasts || !e.node->activeInHierarchy()) continue;
+        if (e.at.clipped && !e.at.clip.contains(p)) continue;
+        bool target = false;
+        forEachUi(*e.node, [&](UiBehaviour& b) { target = target || b.raycastTarget(); });
+        if (!target) continue;
+        if (e.at.rect.contains(e.at.toCanvas.inverse().apply(p))) return e.node;
+    }
+    return nullptr;
+}
+
+const DrawList& Canvas::build(Vec2 screen) {
+    layout(screen);
+    list_.clear();
+    list_.toScreen = {scale_, 0, 0, scale_, 0, 0};
+    Scene& s = scene();
+    auto* textures = s.service<TextureStore>();
+    auto* sprites = s.service<SpriteLookup>();
+    auto* font = s.service<Font>();
+    auto leave = [&](std::size_t i) {
+        const Entry& e = entries_[i];
+        UiDrawContext ctx{list_, *this, e.at, textures, sprites, font};
+        forEachUi(*e.node, [&](UiBehaviour& b) { b.drawOver(ctx); });
+        if (e.clips) list_.popClip();
+    };
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        while (!open.empty() && entries_[open.back()].end <= i) {
+            leave(open.back());
+            open.pop_back();
+        }
+        const Entry& e = entries_[i];
+        UiDrawContext ctx{list_, *this, e.at, textures, sprites, font};
+        forEachUi(*e.node, [&](UiBehaviour& b) { b.draw(ctx); });
+        if (e.clips) ctx.pushClip(e.at.rect);
+        open.push_back(i);
+    }
+    while (!open.empty()) {
+        leave(open.back());
+        open.pop_back();
+    }
+    return list_;
+}
+
+// --- CanvasGroup -----------------------------------------------------------------------------
+
+void CanvasGroup::fields(FieldVisitor& f) {
+    f("alpha", alpha);
+    f("interactable", interactable);
+    f("blocksRaycasts", blocksRaycasts);
+}
+
+// --- Gathering -------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<Canvas*> activeCanvases(Scene& scene) {
+    std::vector<Canvas*> out;
+    scene.root().forEach(
+        [&](Node& n) {
+            for (const auto& c : n.components())
+                if (auto* canvas = dynamic_cast<Canvas*>(c.get());
+                    canvas && canvas->isActiveAndEnabled())
+                    out.push_back(canvas);
+        },
+        false);
+    return out;
+}
+
+}  // namespace
+
+std::vector<Canvas*> canvasesInHitOrder(Scene& scene) {
+    std::vector<Canvas*> out = activeCanvases(scene);
+    std::reverse(out.begin(), out.end());  // later in the tree first at a tie
+    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+        const bool ao = a->mode == CanvasMode::overlay, bo = b->mode == CanvasMode::overlay;
+        if (ao != bo) return ao;
+        if (!ao && a->sortingLayer != b->sortingLayer) return a->sortingLayer > b->sortingLayer;
+        return a->sortingOrder > b->sortingOrder;
+    });
+    return out;
+}
+
+std::vector<CanvasDrawList> buildCanvasDrawLists(Scene& scene, Vec2 screen) {
+    std::vector<Canvas*> canvases = activeCanvases(scene);
+    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        const bool ao = a->mode == CanvasMode::overlay, bo = b->mode == CanvasMode::overlay;
+        if (ao != bo) return bo;
+        if (!ao && a->sortingLayer != b->sortingLayer) return a->sortingLayer < b->sortingLayer;
+        return a->sortingOrder < b->sortingOrder;
+    });
+    std::vector<CanvasDrawList> out;
+    out.reserve(canvases.size());
+    for (Canvas* c : canvases)
+        out.push_back({&c->build(screen), c, c->mode, c->sortingLayer, c->sortingOrder});
+    return out;
+}
+
+}  // namespace eng
