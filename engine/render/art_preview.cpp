@@ -38,7 +38,7 @@ int textWidth(std::string_view text) {
     return stb_easy_font_width(copy.data());
 }
 
-void drawText(Image& image, int x, int y, std::string_view text, Rgba colour) {
+void drawText(Bitmap& image, int x, int y, std::string_view text, Rgba colour) {
     std::string copy = printable(text);
     // Up to about 1000 bytes a character (a 0 or an 8 has many strokes), as floats so the font's
     // vertex writes stay aligned.
@@ -69,7 +69,7 @@ std::string fileStem(const std::string& atlasPath) {
 
 }  // namespace
 
-Image contactSheet(const SpriteAtlas& atlas, int scale) {
+Bitmap contactSheet(const SpriteAtlas& atlas, int scale) {
     scale = std::max(1, scale);
     std::vector<Cell> cells;
     int x = kMargin, y = kMargin, rowHeight = 0, sheetWidth = 0;
@@ -91,7 +91,7 @@ Image contactSheet(const SpriteAtlas& atlas, int scale) {
         sheetWidth = std::max(sheetWidth, x);
         cells.push_back(c);
     }
-    Image sheet(std::max(sheetWidth, 64), y + rowHeight + kMargin, kSheetBackground);
+    Bitmap sheet(std::max(sheetWidth, 64), y + rowHeight + kMargin, kSheetBackground);
     for (const Cell& c : cells) {
         const SpriteFrame& f = *c.frame;
         const int w = f.width * scale, h = f.height * scale;

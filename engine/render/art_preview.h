@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "engine/render/atlas.h"
-#include "engine/render/image.h"
+#include "engine/render/bitmap.h"
 
 namespace eng {
 
 // Every frame of the atlas scaled up by `scale` on a dark checker, in name order, each with
 // its name and size below it. Pink ticks outside the sprite mark its pivot, cyan ticks its
 // 9-slice border.
-Image contactSheet(const SpriteAtlas& atlas, int scale = 4);
+Bitmap contactSheet(const SpriteAtlas& atlas, int scale = 4);
 
 // Writes each atlas's pages ("ui-page0.png", as uploaded) and contact sheet ("ui-sheet.png")
 // into `folder`, creating it. Returns the files written; failures are logged.

@@ -55,7 +55,7 @@ SpriteAtlas SpriteAtlas::pack(std::string atlasPath, std::vector<SpriteArt> spri
     // Sprites that no page can hold are refused now, so the page loop always progresses.
     std::vector<std::size_t> waiting;
     for (std::size_t i = 0; i < sprites.size(); ++i) {
-        const Image& image = sprites[i].image;
+        const Bitmap& image = sprites[i].image;
         if (image.width() > maxSize || image.height() > maxSize) {
             atlas.faults_.push_back({sprites[i].file, sprites[i].line, sprites[i].name,
                                      "is " + std::to_string(image.width()) + "x" +
@@ -72,7 +72,7 @@ SpriteAtlas SpriteAtlas::pack(std::string atlasPath, std::vector<SpriteArt> spri
         int widest = 0, tallest = 0;
         std::vector<stbrp_rect> rects;
         for (std::size_t i : waiting) {
-            const Image& image = sprites[i].image;
+            const Bitmap& image = sprites[i].image;
             stbrp_rect r{};
             r.id = static_cast<int>(i);
             r.w = image.width() + padding;
@@ -98,7 +98,7 @@ SpriteAtlas SpriteAtlas::pack(std::string atlasPath, std::vector<SpriteArt> spri
         if (!all) packInto(chosen, padding, rects);
 
         const int pageIndex = static_cast<int>(atlas.pages_.size());
-        Image page(chosen.width, chosen.height);
+        Bitmap page(chosen.width, chosen.height);
         std::vector<std::size_t> left;
         for (const stbrp_rect& r : rects) {
             const auto i = static_cast<std::size_t>(r.id);
@@ -180,10 +180,10 @@ std::vector<std::string> SpriteAtlas::names() const {
     return out;
 }
 
-Image SpriteAtlas::crop(const SpriteFrame& frame) const {
-    Image out(frame.rect.width, frame.rect.height);
+Bitmap SpriteAtlas::crop(const SpriteFrame& frame) const {
+    Bitmap out(frame.rect.width, frame.rect.height);
     if (frame.page < 0 || frame.page >= static_cast<int>(pages_.size())) return out;
-    const Image& page = pages_[static_cast<std::size_t>(frame.page)];
+    const Bitmap& page = pages_[static_cast<std::size_t>(frame.page)];
     for (int y = 0; y < frame.rect.height; ++y)
         for (int x = 0; x < frame.rect.width; ++x)
             out.set(x, y, page.at(frame.rect.x + x, frame.rect.y + y));

@@ -8,7 +8,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/math.h"
-#include "engine/render/image.h"
+#include "engine/render/bitmap.h"
 #include "engine/render/pixel_art.h"
 
 namespace eng {
@@ -60,17 +60,17 @@ public:
     const std::string& path() const { return path_; }
     // Nothing for a name the atlas does not hold.
     const SpriteFrame* find(std::string_view name) const;
-    const std::vector<Image>& pages() const { return pages_; }
+    const std::vector<Bitmap>& pages() const { return pages_; }
     // Every frame, sorted by name.
     const std::vector<SpriteFrame>& frames() const { return frames_; }
     std::vector<std::string> names() const;
     // A copy of a frame's pixels, cut from its page.
-    Image crop(const SpriteFrame& frame) const;
+    Bitmap crop(const SpriteFrame& frame) const;
     const std::vector<ArtFault>& faults() const { return faults_; }
 
 private:
     std::string path_;
-    std::vector<Image> pages_;
+    std::vector<Bitmap> pages_;
     std::vector<SpriteFrame> frames_;
     std::vector<ArtFault> faults_;
 };

@@ -5,7 +5,7 @@ namespace eng {
 AtlasSprites::AtlasSprites(const AtlasLibrary& atlases, TextureStore& textures) : atlases_(atlases) {
     for (const SpriteAtlas& atlas : atlases_.atlases()) {
         std::vector<TextureId> pages;
-        for (const Image& page : atlas.pages()) pages.push_back(textures.add(page.width(), page.height(), page.rgba()));
+        for (const Bitmap& page : atlas.pages()) pages.push_back(textures.add(page.width(), page.height(), page.rgba()));
         pageTextures_.push_back(std::move(pages));
     }
 }

@@ -453,7 +453,7 @@ public:
             art.border = grid->border;
             const int h = static_cast<int>(grid->rows.size());
             const int w = static_cast<int>(grid->rows.front().size());
-            art.image = Image(w, h);
+            art.image = Bitmap(w, h);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     art.image.set(x, y,

@@ -12,7 +12,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/math.h"
-#include "engine/render/image.h"
+#include "engine/render/bitmap.h"
 
 namespace eng {
 
@@ -91,7 +91,7 @@ struct ArtSource {
 // A sprite ready to pack.
 struct SpriteArt {
     std::string name;
-    Image image;
+    Bitmap image;
     Vec2 pivot{0.5f, 0.5f};  // normalised: (0, 0) is the bottom-left corner, y up
     NineSlice border;
     std::string file;

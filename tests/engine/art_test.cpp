@@ -12,14 +12,14 @@
 #include "engine/core/assets.h"
 #include "engine/render/art_preview.h"
 #include "engine/render/atlas.h"
-#include "engine/render/image.h"
+#include "engine/render/bitmap.h"
 #include "engine/render/pixel_art.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using eng::ArtFault;
-using eng::Image;
+using eng::Bitmap;
 using eng::Rgba;
 using eng::SpriteArt;
 
@@ -60,7 +60,7 @@ Read readArt(const std::string& text) {
 }
 
 // A sprite's pixels, back as the palette characters of testPalette().
-std::vector<std::string> charsOf(const Image& image) {
+std::vector<std::string> charsOf(const Bitmap& image) {
     const eng::Palette palette = testPalette();
     std::vector<std::string> rows;
     for (int y = 0; y < image.height(); ++y) {
@@ -316,7 +316,7 @@ protected:
                       h = 1 + static_cast<int>(random() % 30);
             SpriteArt s;
             s.name = "s" + std::to_string(i);
-            s.image = Image(w, h);
+            s.image = Bitmap(w, h);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     s.image.set(x, y,
@@ -344,21 +344,21 @@ TEST_F(AtlasPacking, NeverOverlapsKeepsPaddingAndMapsBack) {
             eng::SpriteAtlas::pack("test", sprites, {c.maxPage, c.padding});
         EXPECT_TRUE(atlas.faults().empty());
         ASSERT_EQ(atlas.frames().size(), sprites.size());
-        for (const Image& page : atlas.pages()) {
+        for (const Bitmap& page : atlas.pages()) {
             EXPECT_TRUE(powerOfTwo(page.width()) && powerOfTwo(page.height()))
                 << page.width() << "x" << page.height();
             EXPECT_LE(page.width(), c.maxPage);
             EXPECT_LE(page.height(), c.maxPage);
         }
-        std::vector<Image> covered;
-        for (const Image& page : atlas.pages()) covered.emplace_back(page.width(), page.height());
+        std::vector<Bitmap> covered;
+        for (const Bitmap& page : atlas.pages()) covered.emplace_back(page.width(), page.height());
 
         for (const SpriteArt& s : sprites) {
             const eng::SpriteFrame* f = atlas.find(s.name);
             ASSERT_NE(f, nullptr) << s.name;
             ASSERT_GE(f->page, 0);
             ASSERT_LT(f->page, static_cast<int>(atlas.pages().size()));
-            const Image& page = atlas.pages()[static_cast<std::size_t>(f->page)];
+            const Bitmap& page = atlas.pages()[static_cast<std::size_t>(f->page)];
             EXPECT_EQ(f->width, s.image.width());
             EXPECT_EQ(f->height, s.image.height());
             EXPECT_GE(f->rect.x, 0);
@@ -367,7 +367,7 @@ TEST_F(AtlasPacking, NeverOverlapsKeepsPaddingAndMapsBack) {
             EXPECT_LE(f->rect.y + f->rect.height, page.height()) << s.name;
             // Every pixel of the sprite is in its rect, and nothing else wrote there: the
             // rects grown by the padding never meet.
-            Image& mask = covered[static_cast<std::size_t>(f->page)];
+            Bitmap& mask = covered[static_cast<std::size_t>(f->page)];
             for (int y = -c.padding; y < f->rect.height + c.padding; ++y)
                 for (int x = -c.padding; x < f->rect.width + c.padding; ++x) {
                     const int px = f->rect.x + x, py = f->rect.y + y;
@@ -410,11 +410,11 @@ TEST_F(AtlasPacking, RefusesOnlyWhatNoPageCanHold) {
     wide.name = "wide";
     wide.file = "art/x.txt";
     wide.line = 9;
-    wide.image = Image(65, 2, {1, 2, 3, 255});
+    wide.image = Bitmap(65, 2, {1, 2, 3, 255});
     sprites.push_back(wide);
     SpriteArt full;
     full.name = "full";
-    full.image = Image(64, 64, {4, 5, 6, 255});  // exactly one page, padding or not
+    full.image = Bitmap(64, 64, {4, 5, 6, 255});  // exactly one page, padding or not
     sprites.push_back(full);
 
     const eng::SpriteAtlas atlas = eng::SpriteAtlas::pack("test", sprites, {64, 1});
@@ -441,7 +441,7 @@ TEST_F(AtlasPacking, ChoosesTheSmallestPageThatHoldsEverything) {
         for (int i = 0; i < c.count; ++i) {
             SpriteArt s;
             s.name = "t" + std::to_string(i);
-            s.image = Image(c.size, c.size, {9, 9, 9, 255});
+            s.image = Bitmap(c.size, c.size, {9, 9, 9, 255});
             sprites.push_back(s);
         }
         const eng::SpriteAtlas atlas = eng::SpriteAtlas::pack("test", sprites);
@@ -468,7 +468,7 @@ TEST(SpriteAtlas, BuildsFromAFolderAndReportsItsFaults) {
     const eng::SpriteFrame* beta = atlas.find("beta");
     ASSERT_NE(beta, nullptr);
     EXPECT_FLOAT_EQ(beta->pivot.y, 0);
-    const Image pixels = atlas.crop(*beta);
+    const Bitmap pixels = atlas.crop(*beta);
     for (int x = 0; x < 3; ++x) EXPECT_EQ(pixels.at(x, 0), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(atlas.find("missing"), nullptr);
     EXPECT_EQ(atlas.find("alph"), nullptr);
@@ -507,7 +507,7 @@ TEST_F(RealArt, BuildsWithoutFaults) {
     EXPECT_TRUE(library->faults().empty()) << text;
     for (const eng::SpriteAtlas& a : library->atlases()) {
         EXPECT_FALSE(a.frames().empty()) << a.path();
-        for (const Image& page : a.pages()) {
+        for (const Bitmap& page : a.pages()) {
             EXPECT_LE(page.width(), 2048);
             EXPECT_LE(page.height(), 2048);
         }
@@ -633,11 +633,11 @@ TEST_F(RealArt, KitRecoloursKeepTheSilhouetteAndChangeTheColour) {
     for (const Case& c : cases) {
         const eng::SpriteFrame* base = c.atlas->find(c.base);
         ASSERT_NE(base, nullptr) << c.base;
-        const Image a = c.atlas->crop(*base);
+        const Bitmap a = c.atlas->crop(*base);
         for (const char* name : c.recolours) {
             const eng::SpriteFrame* f = c.atlas->find(name);
             ASSERT_NE(f, nullptr) << name;
-            const Image b = c.atlas->crop(*f);
+            const Bitmap b = c.atlas->crop(*f);
             ASSERT_EQ(b.width(), a.width()) << name;
             ASSERT_EQ(b.height(), a.height()) << name;
             int changed = 0;
@@ -657,7 +657,7 @@ TEST(ArtPreview, WritesPagesAndSheetsAsPng) {
     for (int i = 0; i < 3; ++i) {
         SpriteArt s;
         s.name = "sprite" + std::to_string(i);
-        s.image = Image(4 + i, 3, {200, 100, 50, 255});
+        s.image = Bitmap(4 + i, 3, {200, 100, 50, 255});
         s.border = {1, 1, 1, 1};
         sprites.push_back(s);
     }
@@ -685,7 +685,7 @@ TEST(ArtPreview, WritesPagesAndSheetsAsPng) {
     EXPECT_EQ(be32(page, 20), atlas.pages()[0].height());
 
     // The sheet shows each sprite scaled up by 4: its colour covers 16 pixels per art pixel.
-    const Image sheet = eng::contactSheet(atlas, 4);
+    const Bitmap sheet = eng::contactSheet(atlas, 4);
     const std::vector<unsigned char> sheetHeader = header(files[1]);
     EXPECT_EQ(be32(sheetHeader, 16), sheet.width());
     int pixels = 0;

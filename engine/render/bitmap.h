@@ -16,10 +16,10 @@ struct Rgba {
 
 inline constexpr Rgba kTransparent{0, 0, 0, 0};
 
-class Image {
+class Bitmap {
 public:
-    Image() = default;
-    Image(int width, int height, Rgba fill = kTransparent);
+    Bitmap() = default;
+    Bitmap(int width, int height, Rgba fill = kTransparent);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -31,11 +31,11 @@ public:
     void set(int x, int y, Rgba colour);
     void fill(int x, int y, int width, int height, Rgba colour);
     // Copies `source` with its top-left at (x, y), alpha included (no blending).
-    void blit(const Image& source, int x, int y);
+    void blit(const Bitmap& source, int x, int y);
     // Draws `source` scaled up by a whole factor, blending by alpha over what is there.
-    void drawScaled(const Image& source, int x, int y, int scale);
+    void drawScaled(const Bitmap& source, int x, int y, int scale);
 
-    Image flipped(bool horizontal, bool vertical) const;
+    Bitmap flipped(bool horizontal, bool vertical) const;
     bool fullyTransparent() const;
 
     const std::vector<std::uint8_t>& rgba() const { return pixels_; }

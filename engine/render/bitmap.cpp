@@ -1,4 +1,4 @@
-#include "engine/render/image.h"
+#include "engine/render/bitmap.h"
 
 #include <stb_image_write.h>
 
@@ -8,7 +8,7 @@
 
 namespace eng {
 
-Image::Image(int width, int height, Rgba fill)
+Bitmap::Bitmap(int width, int height, Rgba fill)
     : width_(std::max(0, width)), height_(std::max(0, height)) {
     pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     for (std::size_t i = 0; i < pixels_.size(); i += 4) {
@@ -19,7 +19,7 @@ Image::Image(int width, int height, Rgba fill)
     }
 }
 
-Rgba Image::at(int x, int y) const {
+Rgba Bitmap::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return kTransparent;
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                            static_cast<std::size_t>(x)) *
@@ -27,7 +27,7 @@ Rgba Image::at(int x, int y) const {
     return {pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]};
 }
 
-void Image::set(int x, int y, Rgba colour) {
+void Bitmap::set(int x, int y, Rgba colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                            static_cast<std::size_t>(x)) *
@@ -38,12 +38,12 @@ void Image::set(int x, int y, Rgba colour) {
     pixels_[i + 3] = colour.a;
 }
 
-void Image::fill(int x, int y, int width, int height, Rgba colour) {
+void Bitmap::fill(int x, int y, int width, int height, Rgba colour) {
     for (int yy = std::max(0, y); yy < std::min(height_, y + height); ++yy)
         for (int xx = std::max(0, x); xx < std::min(width_, x + width); ++xx) set(xx, yy, colour);
 }
 
-void Image::blit(const Image& source, int x, int y) {
+void Bitmap::blit(const Bitmap& source, int x, int y) {
     for (int sy = 0; sy < source.height_; ++sy)
         for (int sx = 0; sx < source.width_; ++sx) set(x + sx, y + sy, source.at(sx, sy));
 }
@@ -56,7 +56,7 @@ std::uint8_t mix(std::uint8_t over, std::uint8_t under, int alpha) {
 
 }  // namespace
 
-void Image::drawScaled(const Image& source, int x, int y, int scale) {
+void Bitmap::drawScaled(const Bitmap& source, int x, int y, int scale) {
     if (scale < 1) return;
     for (int sy = 0; sy < source.height_; ++sy)
         for (int sx = 0; sx < source.width_; ++sx) {
@@ -74,21 +74,21 @@ void Image::drawScaled(const Image& source, int x, int y, int scale) {
         }
 }
 
-Image Image::flipped(bool horizontal, bool vertical) const {
-    Image out(width_, height_);
+Bitmap Bitmap::flipped(bool horizontal, bool vertical) const {
+    Bitmap out(width_, height_);
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
             out.set(horizontal ? width_ - 1 - x : x, vertical ? height_ - 1 - y : y, at(x, y));
     return out;
 }
 
-bool Image::fullyTransparent() const {
+bool Bitmap::fullyTransparent() const {
     for (std::size_t i = 3; i < pixels_.size(); i += 4)
         if (pixels_[i] != 0) return false;
     return true;
 }
 
-bool Image::savePng(const std::string& path) const {
+bool Bitmap::savePng(const std::string& path) const {
     if (empty()) {
         log::error("cannot write an empty image to ", path);
         return false;
