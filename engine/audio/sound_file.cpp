@@ -1,3 +1,4 @@
+#include "engine/core/json_pointer.h"
 #include "engine/audio/sound_file.h"
 
 #include <algorithm>
@@ -10,19 +11,6 @@ namespace eng::synth {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string escapeKey(std::string_view key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string describe(double v) {
     std::string s = std::to_string(v);
@@ -40,7 +28,7 @@ public:
     }
 
     const std::string& path() const { return path_; }
-    std::string path(std::string_view key) const { return path_ + "/" + escapeKey(key); }
+    std::string path(std::string_view key) const { return path_ + "/" + jsonPointerToken(key); }
     bool has(const char* key) const { return j_.contains(key); }
     const Json& json() const { return j_; }
 

@@ -1,3 +1,4 @@
+#include "engine/core/json_pointer.h"
 #include "engine/rig/rig_definition.h"
 
 #include <algorithm>
@@ -29,22 +30,8 @@ const RigState* RigDefinition::state(std::string_view name) const {
 
 namespace {
 
-// A JSON pointer segment: state and part names may hold '/' or '~'.
-std::string token(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string at(const std::string& base, std::string_view name) {
-    return base + "/" + token(name);
+    return base + "/" + jsonPointerToken(name);
 }
 std::string at(const std::string& base, std::size_t index) {
     return base + "/" + std::to_string(index);
