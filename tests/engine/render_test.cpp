@@ -101,3 +101,96 @@ TEST(GlRenderer, DrawsBatchedQuadsIntoTheLetterboxedPicture) {
 }
 
 }  // namespace
+
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/world_pass.h"
+#include "engine/scene/scene.h"
+
+namespace {
+
+// Two atlases of one sprite each, 10x20 art pixels with the pivot at the feet.
+class TwoSprites : public eng::SpriteLookup {
+public:
+    std::optional<eng::SpriteView> find(std::string_view atlas, std::string_view name) const override {
+        if (name != "unit") return std::nullopt;
+        eng::SpriteView v;
+        v.texture = atlas == "a" ? 1 : 2;
+        v.uv = {0, 0, 0.5f, 1};
+        v.size = {10, 20};
+        v.pivot = {0.5f, 0};
+        return v;
+    }
+};
+
+class WorldPassTest : public ::testing::Test {
+protected:
+    eng::Scene scene;
+    TwoSprites sprites;
+    eng::Camera camera;
+    eng::WorldPass pass;
+    eng::DrawList list;
+
+    eng::SpriteRenderer& sprite(eng::Node& parent, const std::string& name, const char* atlas, int layer = 0,
+                                int order = 0) {
+        eng::Node& n = parent.createChild(name);
+        auto& s = n.addComponent<eng::SpriteRenderer>();
+        s.setSprite(atlas, "unit");
+        s.sortingLayer = layer;
+        s.sortingOrder = order;
+        s.color = {static_cast<float>(sceneCount_++), 0, 0, 1};  // tells the quads apart
+        return s;
+    }
+    std::vector<int> drawnOrder() {
+        eng::DrawContext context{&sprites, &camera, {1280, 720}};
+        pass.build(scene, context, list);
+        std::vector<int> out;
+        for (const auto& q : list.quads()) out.push_back(static_cast<int>(q.v[0].color.r));
+        return out;
+    }
+
+private:
+    int sceneCount_ = 0;
+};
+
+TEST_F(WorldPassTest, SortsByLayerOrderThenTreeAndKeepsSortingGroupsTogether) {
+    sprite(scene.root(), "front", "a", 0, 5);   // 0
+    sprite(scene.root(), "back", "a", -1, 0);   // 1
+    sprite(scene.root(), "middle", "a", 0, 0);  // 2
+    eng::Node& rig = scene.createNode("rig");
+    rig.addComponent<eng::SortingGroup>().sortingOrder = 3;
+    sprite(rig, "arm", "a", 0, 10);   // 3: order 10 inside the group, still behind "front"
+    sprite(rig, "body", "a", 0, -2);  // 4
+    sprite(scene.root(), "hidden", "a").node().setActive(false);  // 5
+    EXPECT_EQ(drawnOrder(), (std::vector<int>{1, 2, 4, 3, 0}));
+}
+
+TEST_F(WorldPassTest, PlacesSpritesByPivotAndMirrorsWithNegativeScale) {
+    eng::SpriteRenderer& s = sprite(scene.root(), "unit", "a");
+    s.node().setLocalPosition({2, 1, 0});
+    drawnOrder();
+    ASSERT_EQ(list.quads().size(), 1u);
+    const auto& q = list.quads()[0];
+    // 10x20 art pixels are 1x2 world units, standing on (2, 1).
+    EXPECT_FLOAT_EQ(q.v[0].position.x, 1.5f);
+    EXPECT_FLOAT_EQ(q.v[0].position.y, 1);
+    EXPECT_FLOAT_EQ(q.v[2].position.x, 2.5f);
+    EXPECT_FLOAT_EQ(q.v[2].position.y, 3);
+
+    s.node().setLocalScale({-1, 1, 1});
+    drawnOrder();
+    const auto& m = list.quads()[0];
+    EXPECT_FLOAT_EQ(m.v[0].position.x, 2.5f);  // the left edge of the picture is now on the right
+    EXPECT_FLOAT_EQ(m.v[0].uv.x, 0);
+}
+
+TEST_F(WorldPassTest, HundredsOfSpritesOfOneAtlasStayOneRun) {
+    for (int i = 0; i < 300; ++i) sprite(scene.root(), "u" + std::to_string(i), "a", 0, i % 7);
+    sprite(scene.root(), "other", "b", 1);
+    drawnOrder();
+    ASSERT_EQ(list.quads().size(), 301u);
+    int switches = 0;
+    for (std::size_t i = 1; i < list.quads().size(); ++i) switches += list.quads()[i].texture != list.quads()[i - 1].texture;
+    EXPECT_EQ(switches, 1);  // the renderer breaks batches only there
+}
+
+}  // namespace
