@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/render/art_preview.h"
 #include "engine/ui/canvas.h"
+#include "game/core/core_types.h"
 
 namespace app {
 
@@ -71,6 +72,7 @@ bool App::init() {
     openPicture();
 
     eng::registerEngineComponents(registry_);
+    game::addCoreTypes(registry_);
     registerAppComponents(registry_);
     prefabs_ = std::make_unique<eng::PrefabLibrary>(*assets_, registry_);
 
@@ -85,6 +87,8 @@ bool App::init() {
     scene_->setService<eng::PrefabLibrary>(prefabs_.get());
     scene_->setService<eng::Store>(&store_);
     scene_->setService<eng::RigLibrary>(rigs_.get());
+    scene_->setService<eng::AtlasLibrary>(atlases_.get());
+    scene_->setService<eng::Assets>(assets_.get());
     scene_->setService<eng::Font>(&font_);
     events_ = std::make_unique<eng::EventSystem>(*scene_);
     eng::attachAudio(*scene_, *audio_);

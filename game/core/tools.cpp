@@ -1,0 +1,226 @@
+#include "game/core/tools.h"
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+#include "engine/scene/fields.h"
+#include "engine/scene/scene.h"
+#include "engine/store/store.h"
+#include "engine/time/tween.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/widgets.h"
+#include "game/core/sound_settings.h"
+
+namespace game {
+
+Tools* Tools::tools = nullptr;
+
+void Tools::fields(eng::FieldVisitor& f) {
+    f("black", black);
+    f("guideNode", guideNode);
+    f("guideLight", guideLight);
+    f("guideButton", guideButton);
+    f("guideTalkNode", guideTalkNode);
+    f("guideTalkText", guideTalkText);
+    f("guideTalkButtonText", guideTalkButtonText);
+    f("guideTalkButton", guideTalkButton);
+    f("language", language);
+    f("commonCanvas", commonCanvas);
+    f("pauseNum", pauseNum);
+}
+
+void Tools::created() {
+    tools = this;
+    if (auto* store = scene().service<eng::Store>()) {
+        if (auto stored = store->tryLoad<std::string>("language")) language = *stored;
+        else language = "sch";
+    }
+    if (!loadAllJson()) eng::log::error("the game's tables could not be read: the game cannot run");
+    loadAllSprite();
+    loadAllAudio();
+}
+
+bool Tools::loadAllJson() {
+    auto* assets = scene().service<eng::Assets>();
+    if (!assets) {
+        eng::log::error("loadAllJson: no resources to read the tables from");
+        return false;
+    }
+    return game::loadAllJson(*assets, *this);
+}
+
+void Tools::destroyed() {
+    if (tools == this) tools = nullptr;
+}
+
+eng::PrefabRef Tools::loadResource(const std::string& path) const {
+    auto* prefabs = scene().service<eng::PrefabLibrary>();
+    return prefabs ? prefabs->load(path) : nullptr;
+}
+
+eng::Node* Tools::setAObject(const eng::PrefabRef& prefab, eng::Node& parent, eng::Vec2 pos) {
+    if (!prefab) {
+        eng::log::error("setAObject: no template to copy under ", parent.path());
+        return nullptr;
+    }
+    return &eng::instantiateAt(*prefab, parent, pos);
+}
+
+void Tools::loadAllSprite() {
+    auto* atlases = scene().service<eng::AtlasLibrary>();
+    uiImage = atlases ? atlases->find("image/ui/ui") : nullptr;
+    skillImage = atlases ? atlases->find("image/skill/skill") : nullptr;
+    rigmoImage = atlases ? atlases->find("Rigmo/move/rigmo") : nullptr;
+}
+
+void Tools::loadAllAudio() {
+    auto* audio = scene().service<eng::AudioSystem>();
+    auto pools = constConfig.find(0);
+    if (pools == constConfig.end()) return;
+    for (const std::string& name : pools->second.voicePool) {
+        if (audioLoad.count(name)) {
+            eng::log::once(eng::log::Level::error, "voicePool names \"" + name + "\" twice");
+            continue;
+        }
+        audioLoad[name] = audio ? audio->clip("voice/" + name) : nullptr;
+        audioPlaying[name] = false;
+    }
+}
+
+float Tools::effectsVolume() const {
+    eng::Node* home = node().find("startGame");
+    const SoundSettings* settings = home ? home->getComponent<SoundSettings>() : nullptr;
+    return settings ? settings->effectsVolume() : 1.0f;
+}
+
+void Tools::playAudio(const std::string& key, bool isBgm, float volume) {
+    auto playing = audioPlaying.find(key);
+    if (playing == audioPlaying.end()) {
+        eng::log::once(eng::log::Level::error, "playAudio: \"" + key + "\" is not in voicePool");
+        return;
+    }
+    const float timeScale = scene().clock().timeScale();
+    if (playing->second && timeScale != 0) return;
+    playing->second = true;
+    if (auto* audio = scene().service<eng::AudioSystem>()) {
+        eng::PlayOptions options;
+        options.volume = volume * effectsVolume();
+        options.loop = isBgm;
+        audio->play("voice/" + key, options);
+    }
+    startRoutine(releaseAudio(key));
+}
+
+eng::Routine Tools::releaseAudio(std::string key) {
+    co_await eng::wait(0.1f);
+    audioPlaying[key] = false;
+}
+
+void Tools::changePause(float num) {
+    pauseNum += num;
+    float timeScale = 1;
+    if (pauseNum <= 0) {
+        pauseNum = 0;
+    } else if (pauseNum >= 1) {
+        timeScale = 0;
+    } else {
+        timeScale = 1 - pauseNum;
+    }
+    scene().clock().setTimeScale(timeScale);
+}
+
+namespace {
+
+eng::Label* labelIn(eng::Node* n) { return n ? n->getComponentInChildren<eng::Label>(true) : nullptr; }
+
+}  // namespace
+
+eng::Node* Tools::setAAsk(eng::Node& t, const std::string& desKey, const std::array<std::string, 2>& answerKey,
+                          const std::array<askCallback, 2>& callback) {
+    const eng::Vec3 at = t.position();
+    eng::Node* ask = setAObject(loadPrefab("askNode"), t, at.xy());
+    if (!ask) return nullptr;
+    if (auto* des = ask->find("des") ? ask->find("des")->getComponent<eng::Label>() : nullptr)
+        des->setText(getLocalString(desKey));
+    const char* names[2] = {"yes", "no"};
+    eng::Handle<eng::Node> dialog = ask->handle();
+    for (int i = 0; i < 2; ++i) {
+        eng::Node* answer = ask->find(names[i]);
+        if (eng::Label* caption = labelIn(answer)) caption->setText(getLocalString(answerKey[static_cast<std::size_t>(i)]));
+        auto* button = answer ? answer->getComponent<eng::Button>() : nullptr;
+        if (!button) continue;
+        askCallback call = callback[static_cast<std::size_t>(i)];
+        button->addListener([this, dialog, call] {
+            playAudio("click");
+            if (eng::Node* d = dialog.get(); d && call) call(*d);
+        });
+    }
+    return ask;
+}
+
+void Tools::showSmallTips(const std::string& text) {
+    eng::Node* canvas = commonCanvas.get();
+    if (!canvas) {
+        eng::log::once(eng::log::Level::error, "showSmallTips: the hub has no commonCanvas");
+        return;
+    }
+    eng::PrefabRef prefab = loadPrefab("tips");
+    if (!prefab) return;
+    eng::Node& tip = prefab->instantiate(*canvas);
+    // 250 pixels above the middle at 720 high: the canvas's units already scale with the height.
+    tip.setAnchoredPosition({0, 250});
+    if (auto* group = tip.getComponent<eng::CanvasGroup>()) group->alpha = 1;
+    if (auto* label = tip.find("text") ? tip.find("text")->getComponent<eng::Label>() : nullptr) label->setText(text);
+    tip.setSize({static_cast<float>(text.size()) * 17.5f + 100, 70});
+    startRoutine(fadeTip(tip.handle()));
+}
+
+eng::Routine Tools::fadeTip(eng::Handle<eng::Node> tip) {
+    co_await eng::wait(1.5f);
+    if (eng::Node* t = tip.get())
+        if (auto* group = t->getComponent<eng::CanvasGroup>()) eng::tween::fade(*group, 0, 1.0f).ease(eng::Ease::linear);
+    co_await eng::wait(1.0f);
+    if (eng::Node* t = tip.get()) scene().destroy(*t);
+}
+
+eng::Node* Tools::showBubble(const std::string& dialog, eng::Node& parent, bool mirror) {
+    eng::Node* bubble = setAObject(loadPrefab("bubble"), parent, {0, 0});
+    if (!bubble) return nullptr;
+    bubble->setLocalScale({0, 0, 0});
+    eng::tween::scale(*bubble, {mirror ? -1.0f : 1.0f, 1, 0}, 0.3f);
+    if (eng::Node* des = bubble->find("des")) {
+        if (mirror) des->setLocalScale({-1, 1, 0});
+        if (auto* label = des->getComponent<eng::Label>()) label->setText(dialog);
+    }
+    return bubble;
+}
+
+void Tools::loadBlack(DelegateDone callback) {
+    eng::Node* b = black.get();
+    if (!b) {
+        eng::log::once(eng::log::Level::error, "loadBlack: the hub has no black");
+        if (callback) callback();
+        return;
+    }
+    b->setActive(true);
+    if (auto* image = b->getComponent<eng::Image>()) eng::tween::fade(*image, 1, 0.5f).ease(eng::Ease::linear);
+    startRoutine(blackSequence(std::move(callback)));
+}
+
+eng::Routine Tools::blackSequence(DelegateDone callback) {
+    co_await eng::wait(0.5f);
+    if (callback) callback();
+    co_await eng::wait(0.5f);
+    if (eng::Node* b = black.get())
+        if (auto* image = b->getComponent<eng::Image>()) eng::tween::fade(*image, 0, 0.5f).ease(eng::Ease::linear);
+    co_await eng::wait(0.5f);
+    if (eng::Node* b = black.get()) b->setActive(false);
+}
+
+std::string Tools::getLocalString(const std::string& key, const std::vector<std::string>* zhuanyiKey,
+                                  const std::vector<std::string>* zhuanyiText) const {
+    return ::getLocalString(localConfig, language, key, zhuanyiKey, zhuanyiText);
+}
+
+}  // namespace game
