@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -50,6 +51,15 @@ std::string num(float v) {
 
 bool isWhole(float v) {
     return std::isfinite(v) && std::floor(v) == v;
+}
+
+// An id written in a float row, truncated the way the game reads it; a value no int can hold
+// becomes one that no table uses, rather than an undefined conversion.
+int asId(float v) {
+    if (!std::isfinite(v) || v <= static_cast<float>(std::numeric_limits<int>::min()) ||
+        v >= static_cast<float>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
 }
 
 // How many numbers a player effect row of each kind needs: delay, selector, kind and the
@@ -236,7 +246,7 @@ private:
                 if (kind == 7 && s.target != 1 && s.target != 2 && s.target != 5)
                     fault(file, key, "effect", at + "kind 7 needs a skill target of 1, 2 or 5");
                 if (kind == 17 || kind == 21) {
-                    const int cast = static_cast<int>(row[3]);
+                    const int cast = asId(row[3]);
                     if (cast == key)
                         fault(file, key, "effect", at + "casts its own skill without end");
                     else if (t_.selfSkillConfig.count(cast) == 0)
@@ -339,12 +349,12 @@ private:
     }
 
     void requireEnemy(const char* file, int key, const char* field, float id) {
-        if (t_.enemyConfig.count(static_cast<int>(id)) == 0)
+        if (t_.enemyConfig.count(asId(id)) == 0)
             fault(file, key, field, "names enemy " + num(id) + ", which is not in " + kEnemyFile);
     }
     // A timed bomb casts the first skill of its skillSet when its fuse ends.
     void requireBomb(const char* file, int key, const char* field, float id) {
-        const enemyMeta* bomb = find(t_.enemyConfig, static_cast<int>(id));
+        const enemyMeta* bomb = find(t_.enemyConfig, asId(id));
         if (bomb && bomb->skillSet.empty())
             fault(file, key, field, "enemy " + num(id) + " is a timed bomb and needs a skillSet");
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace game {
+
 const std::string& localColumn(const localMeta& record, const std::string& language) {
     if (language == "sch") return record.sch;
     if (language == "tch") return record.tch;
@@ -39,3 +41,5 @@ std::string changeString(std::string ori, const std::vector<std::string>& key,
     }
     return ori;
 }
+
+}  // namespace game

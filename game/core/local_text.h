@@ -15,6 +15,8 @@
 
 #include "engine/json/table.h"
 
+namespace game {
+
 struct localMeta {
     std::string key;
     std::string sch;
@@ -50,3 +52,5 @@ std::string getLocalString(const LocalTable& table, const std::string& language,
 // `num` has fewer entries than `key`, replacing stops at the end of `num`.
 std::string changeString(std::string ori, const std::vector<std::string>& key,
                          const std::vector<std::string>& num);
+
+}  // namespace game

@@ -220,7 +220,7 @@ eng::Routine Tools::blackSequence(DelegateDone callback) {
 
 std::string Tools::getLocalString(const std::string& key, const std::vector<std::string>* zhuanyiKey,
                                   const std::vector<std::string>* zhuanyiText) const {
-    return ::getLocalString(localConfig, language, key, zhuanyiKey, zhuanyiText);
+    return game::getLocalString(localConfig, language, key, zhuanyiKey, zhuanyiText);
 }
 
 }  // namespace game

@@ -19,6 +19,8 @@
 #include "engine/core/assets.h"
 #include "engine/json/table.h"
 
+using namespace game;
+
 namespace {
 
 using Strings = std::vector<std::string>;
