@@ -10,6 +10,7 @@
 #include "engine/audio/wav.h"
 #include "engine/engine.h"
 #include "engine/render/art_preview.h"
+#include "engine/scene/fields.h"
 #include "engine/ui/canvas.h"
 #include "game/core/core_types.h"
 
@@ -209,6 +210,14 @@ bool App::runExports(bool& ok) {
         }
         eng::log::info("wrote ", written, " sounds to ", options_.exportSounds);
     }
+    return true;
+}
+
+bool App::inspect(const std::string& path, std::string& json) {
+    // "/" names the root itself.
+    eng::Node* n = path == "/" ? &scene_->root() : scene_->find(path);
+    if (!n) return false;
+    json = eng::inspectNode(*n).dump(2);
     return true;
 }
 

@@ -39,6 +39,8 @@ public:
     // The developer's tools of --export-art and --export-sounds; true when one ran (the game
     // then stops, with `ok` telling whether everything was written).
     bool runExports(bool& ok);
+    // The components of the node at `path` (from the scene root) as JSON, by field name.
+    bool inspect(const std::string& path, std::string& json);
     void frame(float realSeconds);
     bool finished() const;
     void requestQuit() { quit_ = true; }

@@ -51,11 +51,23 @@ int main(int argc, char** argv) {
     app::App game(options);
     if (!game.init()) return 1;
     if (bool ok = true; game.runExports(ok)) return ok ? 0 : 1;
+    if (options.storeDump) {
+        std::printf("%s\n", game.store().dump().dump(2).c_str());
+        return 0;
+    }
     if (options.headless) {
         while (!game.finished() && !quitSignal) game.frame(app::App::kHeadlessFrameTime);
         eng::log::info("ran ", game.framesRun(), " frames headless");
     } else {
         runRealtime(game);
+    }
+    if (!options.inspect.empty()) {
+        std::string json;
+        if (!game.inspect(options.inspect, json)) {
+            std::fprintf(stderr, "idolguard: no node at '%s'\n", options.inspect.c_str());
+            return 1;
+        }
+        std::printf("%s\n", json.c_str());
     }
     return 0;
 }

@@ -26,6 +26,10 @@ std::string usage() {
            "  --scene NAME          open another scene: gallery (the engine's showcase)\n"
            "  --export-art DIR      write the sprite atlases and contact sheets as PNG, then stop\n"
            "  --export-sounds DIR   write every sound and music track as WAV, then stop\n"
+           "  --inspect NODE_PATH   at the end, print the fields of that node's components as JSON\n"
+           "                        (\"startGame/seat\"; \"/\" is the scene root)\n"
+           "  --store-dump          print the save's keys, types and values as JSON\n"
+           "  --check-data          check every table, template, sprite, sound and text key\n"
            "  --help                show this text\n"
            "  --version             print the version\n";
 }
@@ -82,6 +86,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.scene = *v;
+        } else if (a == "--store-dump") {
+            o.storeDump = true;
+        } else if (a == "--check-data") {
+            o.checkData = true;
+        } else if (a == "--inspect") {
+            const std::string* v = value("a node path");
+            if (!v) return r;
+            o.inspect = *v;
         } else if (a == "--export-art" || a == "--export-sounds") {
             const std::string* v = value("a directory");
             if (!v) return r;

@@ -18,6 +18,9 @@ struct Options {
     std::string scene = "main";          // which scene to open: "main" or "gallery"
     std::string exportArt;               // write the atlases and contact sheets here, then stop
     std::string exportSounds;            // write every sound as a WAV file here, then stop
+    std::string inspect;                 // print this node's components as JSON at the end
+    bool storeDump = false;              // print the save's keys, types and values, then stop
+    bool checkData = false;              // cross-check every table and asset, then stop
     bool help = false;
     bool version = false;
 };
