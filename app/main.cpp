@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/check_data.h"
 #include "build_config.h"
 #include "engine/core/log.h"
 
@@ -44,6 +45,14 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("idolguard %s\n", build::version);
         return 0;
+    }
+
+    if (options.checkData) {
+        eng::Assets assets(app::findAssetsDir(options.assetsDir));
+        const auto faults = app::checkData(assets);
+        for (const auto& f : faults) std::printf("%s\n", f.c_str());
+        std::printf("%zu fault%s in the game's data\n", faults.size(), faults.size() == 1 ? "" : "s");
+        return faults.empty() ? 0 : 1;
     }
 
     std::signal(SIGINT, onQuitSignal);

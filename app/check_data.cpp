@@ -1,0 +1,184 @@
+#include "app/check_data.h"
+
+#include <set>
+
+#include "engine/core/log.h"
+#include "engine/engine.h"
+#include "engine/render/atlas.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/rig/rig.h"
+#include "engine/rig/rig_definition.h"
+#include "engine/scene/prefab.h"
+#include "engine/ui/image.h"
+#include "game/core/config_tables.h"
+#include "game/core/core_types.h"
+#include "game/core/local_dorvel.h"
+#include "app/gallery.h"
+
+namespace app {
+namespace {
+
+// The templates the code itself loads by name.
+const char* const kCodeTemplates[] = {"prefab/askNode", "prefab/tips", "prefab/bubble"};
+
+class Checker {
+public:
+    explicit Checker(const eng::Assets& assets) : assets_(assets), atlases_(assets), prefabs_(assets, registry_) {
+        eng::registerEngineComponents(registry_);
+        game::addCoreTypes(registry_);
+        registerAppComponents(registry_);
+    }
+
+    std::vector<std::string> run() {
+        checkTables();
+        checkSounds();
+        checkTemplatesTheDataNames();
+        checkEveryTemplateFile();
+        checkRigs();
+        checkTexts();
+        return std::move(faults_);
+    }
+
+private:
+    void fault(std::string text) { faults_.push_back(std::move(text)); }
+
+    void checkTables() {
+        // The tables report their own faults to the log; they are gathered here.
+        auto previous = eng::log::setSink([this](eng::log::Level level, std::string_view line) {
+            if (level >= eng::log::Level::error) fault(std::string(line));
+        });
+        tablesOk_ = game::loadAllJson(assets_, tables_);
+        eng::log::setSink(previous);
+        for (const auto& f : atlases_.faults()) fault(f.text());
+    }
+
+    void checkSounds() {
+        auto pools = tables_.constConfig.find(0);
+        if (pools == tables_.constConfig.end()) return;
+        for (const std::string& name : pools->second.voicePool)
+            if (!assets_.exists("sound/" + name, ".json") && !assets_.exists("music/" + name, ".json"))
+                fault("config/const.json: key \"0\", field \"voicePool\": no sound or music file for \"" + name + "\"");
+    }
+
+    void requireTemplate(const std::string& path, const std::string& where) {
+        if (path.empty() || checkedTemplates_.count(path)) return;
+        checkedTemplates_.insert(path);
+        if (!assets_.exists(path, ".json")) fault(where + ": no template \"" + path + "\"");
+    }
+
+    void checkTemplatesTheDataNames() {
+        for (const char* path : kCodeTemplates) requireTemplate(path, "the game's code");
+        for (const auto& [id, s] : tables_.selfSkillConfig) {
+            const std::string where = "config/selfSkill.json: key \"" + std::to_string(id) + "\"";
+            if (!s.bulletGfx.empty()) requireTemplate("prefab/" + s.bulletGfx, where + ", field \"bulletGfx\"");
+            if (!s.effectGfx.empty()) requireTemplate("prefab/" + s.effectGfx, where + ", field \"effectGfx\"");
+            if (!s.icon.empty() && !atlases_.frame("image/skill/skill", s.icon))
+                fault(where + ", field \"icon\": no sprite \"" + s.icon + "\" in image/skill/skill");
+        }
+        for (const auto& [id, s] : tables_.enemySkillConfig) {
+            const std::string where = "config/enemySkill.json: key \"" + std::to_string(id) + "\"";
+            if (!s.bulletGfx.empty()) requireTemplate("prefab/" + s.bulletGfx, where + ", field \"bulletGfx\"");
+            if (!s.effectGfx.empty()) requireTemplate("prefab/" + s.effectGfx, where + ", field \"effectGfx\"");
+        }
+        for (const auto& [id, e] : tables_.enemyConfig)
+            requireTemplate(e.prefab, "config/enemy.json: key \"" + std::to_string(id) + "\", field \"prefab\"");
+    }
+
+    void checkEveryTemplateFile() {
+        std::vector<std::string> files;
+        for (const char* folder : {"prefab", "Rigmo", "scene"})
+            for (auto& path : assets_.list(folder, ".json")) files.push_back(std::move(path));
+        auto previous = eng::log::setSink([](eng::log::Level, std::string_view) {});
+        for (const auto& path : files) {
+            eng::PrefabRef p = prefabs_.load(path);
+            if (!p) {
+                fault(path + ".json: not a usable template");
+                continue;
+            }
+            for (const auto& f : p->faults()) fault(f);
+            checkSpritesAndTexts(*p);
+        }
+        eng::log::setSink(previous);
+    }
+
+    void requireSprite(const std::string& atlas, const std::string& sprite, const std::string& where) {
+        if (!sprite.empty() && !atlases_.frame(atlas, sprite))
+            fault(where + ": no sprite \"" + sprite + "\" in " + atlas);
+    }
+
+    void checkSpritesAndTexts(const eng::Prefab& prefab) {
+        auto root = prefab.build();
+        root->forEach([&](eng::Node& n) {
+            const std::string where = prefab.path() + ".json: node \"" + n.path() + "\"";
+            if (auto* s = n.getComponent<eng::SpriteRenderer>()) requireSprite(s->atlas, s->sprite, where);
+            if (auto* i = n.getComponent<eng::Image>()) requireSprite(i->atlas, i->sprite, where);
+            if (auto* r = n.getComponent<eng::Rig>()) rigPaths_.insert(r->rigPath);
+            if (auto* l = n.getComponent<game::localDorvel>()) textKeys_.emplace(l->key, where + ", localDorvel");
+        });
+    }
+
+    void checkRigs() {
+        auto previous = eng::log::setSink([](eng::log::Level, std::string_view) {});
+        for (const auto& path : assets_.list("rig", ".json")) rigPaths_.insert(path);
+        for (const auto& path : rigPaths_) {
+            if (path.empty()) continue;
+            auto text = assets_.readText(path, ".json");
+            if (!text) {
+                fault("a Rig names \"" + path + "\", which does not exist");
+                continue;
+            }
+            std::vector<std::string> rigFaults;
+            auto rig = eng::parseRig(*text, path + ".json", rigFaults);
+            for (auto& f : rigFaults) fault(std::move(f));
+            if (rig)
+                for (const auto& part : rig->parts)
+                    requireSprite("Rigmo/move/rigmo", part.sprite, path + ".json: part \"" + part.name + "\"");
+        }
+        eng::log::setSink(previous);
+    }
+
+    void requireText(const std::string& key, const std::string& where) {
+        if (!tables_.localConfig.count(key)) fault(where + ": no text \"" + key + "\" in config/local.json");
+    }
+
+    void checkTexts() {
+        if (!tablesOk_) return;  // the tables' own faults say enough
+        for (const auto& [key, where] : textKeys_) requireText(key, where);
+        for (const auto& [id, s] : tables_.selfSkillConfig) {
+            const std::string where = "config/selfSkill.json: key \"" + std::to_string(id) + "\"";
+            requireText("skillName" + std::to_string(id), where);
+            requireText("skillDes" + std::to_string(id), where);
+            requireText("skillType" + std::to_string(s.type), where + ", field \"type\"");
+        }
+        for (const auto& [id, e] : tables_.enemyConfig)
+            requireText("enemyName" + std::to_string(id), "config/enemy.json: key \"" + std::to_string(id) + "\"");
+        for (const auto& [id, t] : tables_.talentConfig)
+            requireText("talentDes" + std::to_string(id), "config/talent.json: key \"" + std::to_string(id) + "\"");
+        for (const auto& [id, c] : tables_.curseConfig)
+            requireText("hardDes" + std::to_string(id), "config/curse.json: key \"" + std::to_string(id) + "\"");
+        for (const auto& [id, a] : tables_.achieveConfig)
+            requireText("achieveDes" + std::to_string(id), "config/achieve.json: key \"" + std::to_string(id) + "\"");
+        for (const auto& [id, g] : tables_.guideConfig) {
+            const std::string where = "config/guide.json: key \"" + std::to_string(id) + "\"";
+            requireText("guideTalkText" + std::to_string(id), where);
+            requireText("guideTalkButtonText" + std::to_string(id), where);
+        }
+    }
+
+    const eng::Assets& assets_;
+    eng::AtlasLibrary atlases_;
+    eng::ComponentRegistry registry_;
+    eng::PrefabLibrary prefabs_;
+    game::ConfigTables tables_;
+    bool tablesOk_ = false;
+    std::set<std::string> checkedTemplates_;
+    std::set<std::string> rigPaths_;
+    std::map<std::string, std::string> textKeys_;
+    std::vector<std::string> faults_;
+};
+
+}  // namespace
+
+std::vector<std::string> checkData(const eng::Assets& assets) { return Checker(assets).run(); }
+
+}  // namespace app

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/check_data.h"
+#include "build_config.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A copy of the game's assets with one change, checked like the shipped ones.
+class CheckData : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::filesystem::path root;
+
+    void SetUp() override { fresh(); }
+    void fresh() {
+        root = dir.path() / "assets";
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(build::assetsDir, root, std::filesystem::copy_options::recursive);
+    }
+    void replaceIn(const std::string& file, const std::string& from, const std::string& to) {
+        std::ifstream in(root / file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string s = text.str();
+        const auto at = s.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        s.replace(at, from.size(), to);
+        std::ofstream(root / file) << s;
+    }
+    std::vector<std::string> faults() {
+        eng::Assets assets(root);
+        return app::checkData(assets);
+    }
+    static bool has(const std::vector<std::string>& faults, const std::string& part) {
+        return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) { return f.find(part) != std::string::npos; });
+    }
+};
+
+TEST_F(CheckData, NamesTheFileKeyAndFieldOfEachFault) {
+    const auto before = faults();
+    struct Case {
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"config/const.json", "\"card\"", "\"cardz\"", "field \"voicePool\": no sound or music file for \"cardz\""},
+        {"config/selfSkill.json", "\"skillFireball\"", "\"skillFirebal\"", "field \"icon\": no sprite \"skillFirebal\""},
+        {"prefab/tips.json", "\"sprite\": \"tip\"", "\"sprite\": \"tipz\"", "prefab/tips.json: node \"\": no sprite \"tipz\""},
+        {"rig/soldier.json", "\"sprite\": \"head\"", "\"sprite\": \"heda\"", "no sprite \"heda\" in Rigmo/move/rigmo"},
+        {"config/local.json", "\"talentDes0\"", "\"talentDez0\"", "config/talent.json: key \"0\": no text \"talentDes0\""},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        replaceIn(c.file, c.from, c.to);
+        const auto after = faults();
+        EXPECT_TRUE(has(after, c.fault)) << c.file << ": wanted " << c.fault;
+        EXPECT_GT(after.size(), before.size()) << c.file;
+    }
+}
+
+}  // namespace
