@@ -12,6 +12,7 @@
 #include "engine/render/art_preview.h"
 #include "engine/scene/fields.h"
 #include "engine/ui/canvas.h"
+#include "game/battle/battle_types.h"
 #include "game/core/core_types.h"
 
 namespace app {
@@ -74,6 +75,7 @@ bool App::init() {
 
     eng::registerEngineComponents(registry_);
     game::addCoreTypes(registry_);
+    game::addBattleTypes(registry_);
     registerAppComponents(registry_);
     prefabs_ = std::make_unique<eng::PrefabLibrary>(*assets_, registry_);
 

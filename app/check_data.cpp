@@ -11,6 +11,7 @@
 #include "engine/scene/prefab.h"
 #include "engine/ui/image.h"
 #include "game/core/config_tables.h"
+#include "game/battle/battle_types.h"
 #include "game/core/core_types.h"
 #include "game/core/local_dorvel.h"
 #include "app/gallery.h"
@@ -26,6 +27,7 @@ public:
     explicit Checker(const eng::Assets& assets) : assets_(assets), atlases_(assets), prefabs_(assets, registry_) {
         eng::registerEngineComponents(registry_);
         game::addCoreTypes(registry_);
+    game::addBattleTypes(registry_);
         registerAppComponents(registry_);
     }
 

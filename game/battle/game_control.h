@@ -1,0 +1,187 @@
+// The battle controller: runs one battle (a run) from `initGame` until the run ends. It holds
+// the statue, the living enemies, the player's skills, currencies and modifiers, the plan of
+// the waves and the state of missions and challenges.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/scene/component.h"
+#include "engine/scene/node.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+
+namespace game {
+
+class Tools;
+class enemyObj;
+class statueObj;
+class startControl;
+
+class gameControl : public eng::Component {
+public:
+    static constexpr const char* kTypeName = "gameControl";
+
+    using call = std::function<void(eng::Node&)>;
+    using noFactorCall = std::function<void()>;
+    using setMainCoroutineCall = std::function<void()>;
+
+    Tools* tools = nullptr;
+    std::vector<eng::Handle<enemyObj>> enemyNow;
+    eng::Handle<eng::Node> groundParent;
+    eng::Handle<eng::Node> selfBloodBar;
+    eng::Handle<statueObj> statueNow;
+    std::vector<std::array<int, 2>> handSkillPack;
+    std::vector<std::array<int, 2>> statueSkillPack;
+    std::vector<std::array<int, 2>> blessSkillPack;
+    eng::Handle<eng::Node> bloodBarParent;
+    eng::Handle<eng::Node> npcParent;
+    eng::Handle<eng::Label> bloodNumText;
+    bool inBattle = false;
+    std::vector<std::array<int, 2>> extraMission;
+    std::vector<int> challenge;
+    std::vector<int> rushType;
+    std::vector<int> elite;
+    int eliteIndexNow = 0;
+    float challengeTime = 0;
+    float challengeTimeCount = 0;
+    bool missionComplete = true;
+    eng::Handle<eng::Label> waveText;
+    std::vector<int> enemyBless;
+    std::vector<int> enemyBlessPool;
+    int wave5Boss = 0;
+    std::array<float, 3> weatherEnergy{0, 0, 0};
+    eng::Handle<eng::Node> UIParent;
+    startControl* sc = nullptr;
+    std::vector<int> battleTalentLevel;
+    std::vector<int> battleScullLevel;
+    int gameMode = 0;
+    eng::Handle<eng::Node> controlParent;
+    eng::Handle<eng::Node> commonAttackWarningNode;
+    eng::Handle<eng::Node> rockerNode;
+    float guideAttackCount = 0;
+    bool statueSkillPauseCD = false;
+    int rewardEnemyNum = 0;
+    float rewardEnemyTimeCount = 0;
+    float weatherRainDamageCount = 0;
+    float weatherWindDamageCount = 0;
+    static inline float energyRecoverTime = 30;
+    eng::Handle<eng::Node> endDarkBack;
+    eng::Handle<eng::Node> touchSkillNode;
+    eng::Handle<eng::Node> backButton;
+    int useNow = -1;
+    std::vector<float> handSkillEnergyNow;
+    int waveNum = 0;
+    int waveRushType = 0;
+    float waveRushPerTime = 0;
+    int shuaCount = 0;
+    eng::Handle<eng::Node> timeCountNode;
+    eng::Handle<eng::Node> selfKillCountNode;
+    eng::Handle<eng::Node> npcKillCountNode;
+    eng::Handle<eng::Node> statueSkillButtonParent;
+    eng::Handle<eng::Node> handSkillButtonParent;
+    bool canStatueSkill = true;
+    bool canHandSkill = true;
+    bool canCommonAttack = true;
+    int selfKillNum = 0;
+    int npcKillNum = 0;
+    float npcKillSkillCD = 0;
+    float npcKillSkillCount = 0;
+    int shouldKillCount = 0;
+    eng::Handle<eng::Node> missionNode;
+    eng::Handle<eng::Image> missionLogo;
+    eng::Handle<eng::Node> newWaveTipsNode;
+    bool haveSetFinal = false;
+    float shuaTimeCount = 0;
+    int waveTeamCount = 0;
+    int shuaNumCount = 0;
+    eng::Handle<eng::Node> yujingNode;
+    static inline int commonSkillPriceBase = 100;
+    static inline int buildPriceBase = 50;
+    static inline int teacherPriceBase = 120;
+    static inline int futurePriceBase = 50;
+    static inline int guideBloodBase = 50;
+    static inline int weatherPriceBase = 50;
+    static inline int enemyTeacherBloodBase = 180;
+    static inline int enemyFutureBloodBase = 50;
+    static inline int enemyTransportBloodBase = 50;
+    static inline int enemySpyBloodBase = 150;
+    static inline int enemyWeatherBloodBase = 50;
+    int coinNum = 0;
+    eng::Handle<eng::Label> coinNumText;
+    std::array<float, 3> elementDamageRatio{0, 0, 0};
+    std::vector<eng::Handle<eng::Node>> handSkillButtonNode;
+    std::vector<eng::Handle<eng::Node>> handSkillButtonBack;
+    std::vector<eng::Handle<eng::Node>> statueSkillButtonNode;
+    std::vector<eng::Handle<eng::Node>> handSkillBackNode;
+    std::vector<eng::Handle<eng::Node>> statueSkillBackNode;
+    float attackEnergyNow = 0;
+    static inline float attackCostNow = 100;
+    static inline float attackEnergyMax = 1000;
+    eng::Handle<eng::Node> handSkillTips;
+    eng::Handle<eng::Node> screenGfxParent;
+    float statueImmuneArmorTime = 0;
+    eng::Handle<eng::Node> energyArmorNode;
+    int statueEnergyArmorTimes = 0;
+    float statueDamageReduceRatio = 0;
+    float enchantAttackAddRatio = 0;
+    int statueWaveEndRecover = 0;
+    float weatherWaveEndRecover = 0;
+    float activeRatioAddRatio = 0;
+    int handSkillEnergyRecoverRatio = 0;
+    float statueSkillCDReduceRatio = 0;
+    float containEffectTimeRatio = 0;
+    int shotNumAdd = 0;
+    float areaRatio = 0;
+    float attackEnergyAddRatio = 0;
+    float attackDamageAddRatio = 0;
+    float attackDamageAddHandRatio = 0;
+    float attackAreaAddRatio = 0;
+    float allDamageRatio = 0;
+    float handDamageAddRatio = 0;
+    float allEnemyBloodAddRatio = 0;
+    float allEnemyAttackAddRatio = 0;
+    float allEnemyMoveSpeedRatio = 0;
+    float allEnemyAttackSpeedRatio = 0;
+    float allSkillCdSpeedHandAdd = 0;
+    float statueArmorDamageReduceRatio = 0;
+    float coinGetRatio = 0;
+    float expGetRatio = 0;
+    std::vector<int> enemyDistanceSort;
+    eng::Handle<eng::Node> chooseSkillParent;
+    eng::Handle<eng::Node> chooseWeatherParent;
+    eng::Handle<eng::Node> blessPackButton;
+    eng::Handle<eng::Label> expText;
+    int expNum = 0;
+    int ringNum = 0;
+    std::vector<eng::Handle<eng::Node>> npc;
+    std::vector<eng::Handle<eng::Node>> hellNpc;
+    eng::Handle<eng::Node> selfBlessSkillParent;
+    eng::Handle<eng::Node> enemyBlessSkillParent;
+    std::array<bool, 3> weatherNow{false, false, false};
+    std::array<float, 3> weatherAttrRatio{0.5f, 0.5f, 0.5f};
+    std::vector<eng::Handle<eng::Node>> weatherButton;
+    float angleNow = 0;
+    eng::Handle<eng::Node> lineNode;
+    eng::Handle<eng::Node> angleControl;
+    eng::Handle<eng::Node> getEffectParent;
+    eng::Handle<eng::Node> weatherTipsNode;
+
+    void fields(eng::FieldVisitor& f) override;
+
+    // Clears the modifiers that last one wave. The two timed bonuses (attack damage from the
+    // hand, skill cooldown speed) are left to the timers that add and later take them back.
+    void resetData();
+    // Runs `callback` once after `time` seconds of scaled time, on this controller: a delayed
+    // action asked for by an enemy still happens when that enemy has died, and ends with the
+    // battle.
+    void setMainCoroutine(float time, setMainCoroutineCall callback);
+
+private:
+    eng::Routine delayed(float time, setMainCoroutineCall callback);
+};
+
+}  // namespace game
