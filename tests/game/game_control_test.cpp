@@ -90,3 +90,61 @@ TEST_F(GameControlTest, TheInspectorShowsTheFieldsByTheirNamesAndDefaults) {
 }
 
 }  // namespace
+
+#include "build_config.h"
+#include "engine/core/log.h"
+#include "engine/engine.h"
+#include "engine/scene/prefab.h"
+#include "game/battle/battle_types.h"
+#include "game/core/core_types.h"
+
+namespace {
+
+// The battle's template holds every interface node the controller names.
+TEST(MainGameTemplate, BuildsCleanlyAndFillsEverySceneReference) {
+    eng::Assets assets(build::assetsDir);
+    eng::ComponentRegistry registry;
+    eng::registerEngineComponents(registry);
+    game::addCoreTypes(registry);
+    game::addBattleTypes(registry);
+    eng::PrefabLibrary library(assets, registry);
+    std::vector<std::string> errors;
+    auto previous = eng::log::setSink([&](eng::log::Level level, std::string_view line) {
+        if (level == eng::log::Level::error) errors.emplace_back(line);
+    });
+    eng::PrefabRef main = library.load("prefab/mainGame");
+    eng::log::setSink(previous);
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->faults().empty()) << main->faults().front();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    eng::Scene scene;
+    eng::Node& battle = main->instantiate(scene.root());
+    EXPECT_NE(battle.child("bulletParent"), nullptr);
+    EXPECT_NE(battle.child("enemyParent"), nullptr);
+    const eng::OrderedJson fields = eng::inspectNode(battle)["components"][0]["fields"];
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const auto& v = it.value();
+        if (v.is_null()) {
+            // Filled at run time, not in the template.
+            EXPECT_TRUE(it.key() == "groundParent" || it.key() == "yujingNode") << it.key() << " is not set";
+        }
+        if (v.is_array() && !v.empty() && v[0].is_null()) ADD_FAILURE() << it.key() << " holds an empty reference";
+    }
+    EXPECT_EQ(fields["handSkillButtonNode"].size(), 5u);
+    EXPECT_EQ(fields["weatherButton"].size(), 3u);
+    EXPECT_EQ(fields["npc"].size(), 3u);
+    eng::Node* tips = battle.find("battleCanvas/UIParent/newWaveTipsNode");
+    ASSERT_NE(tips, nullptr);
+    for (const char* path : {"commonBack/des", "mode/title", "mode/des", "mode/icon", "elite/title", "elite/des",
+                             "elite/container", "boss/title", "boss/des", "boss/container"})
+        EXPECT_NE(tips->find(path), nullptr) << path;
+    for (int i = 0; i < 3; ++i) {
+        eng::Node* button = battle.find("battleCanvas/UIParent/weatherParent/weatherButton" + std::to_string(i));
+        ASSERT_NE(button, nullptr);
+        EXPECT_NE(button->child("progress"), nullptr);
+        EXPECT_NE(button->child("icon"), nullptr);
+    }
+}
+
+}  // namespace
