@@ -1,7 +1,9 @@
 #include "game/battle/game_control.h"
 
 #include "engine/scene/fields.h"
+#include "engine/scene/scene.h"
 #include "engine/time/routine.h"
+#include "game/core/tools.h"
 
 namespace game {
 
@@ -128,6 +130,53 @@ void gameControl::fields(eng::FieldVisitor& f) {
     f("angleControl", angleControl);
     f("getEffectParent", getEffectParent);
     f("weatherTipsNode", weatherTipsNode);
+}
+
+void gameControl::makeRunPlan(Tools& hub) {
+    eng::Rng& random = scene().random();
+    const bool endless = gameMode == 1;
+
+    // Each five-wave block has a mission {kind 0 kill / 1 guard, reward 0 coins / 1 experience}.
+    extraMission.clear();
+    if (endless) {
+        for (int i = 0; i < 100; ++i) extraMission.push_back({random.range(0, 2), random.range(0, 2)});
+    } else {
+        extraMission = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    }
+    hub.RandomSortList(extraMission);
+
+    challenge.clear();
+    if (endless) {
+        for (int i = 0; i < 100; ++i) challenge.push_back(random.range(0, 4));
+    } else {
+        challenge = {0, 1, 2, 3};
+    }
+    hub.RandomSortList(challenge);
+
+    // Boss waves (w divisible by 5) have 5 patterns, challenge waves (remainder 4) 2, the rest 8;
+    // the final story wave always uses pattern 8. Not shuffled: the draw is already per wave.
+    rushType.clear();
+    const int waves = endless ? 500 : 20;
+    for (int w = 1; w <= waves; ++w) {
+        const int patterns = w % 5 == 0 ? 5 : (w % 5 == 4 ? 2 : 8);
+        rushType.push_back(random.range(0, patterns));
+    }
+    if (!endless) rushType.push_back(8);
+
+    elite.clear();
+    if (endless) {
+        for (int i = 0; i < 100; ++i) elite.push_back(200 + random.range(0, 11));
+    } else {
+        for (int id = 200; id <= 210; ++id) elite.push_back(id);
+    }
+    hub.RandomSortList(elite);
+
+    enemyBlessPool.clear();
+    for (int b = 0; b <= 10; ++b) enemyBlessPool.push_back(b);
+    hub.RandomSortList(enemyBlessPool);
+    if (endless) enemyBlessPool.insert(enemyBlessPool.end(), 100, 100);
+
+    wave5Boss = random.range(300, 303);
 }
 
 void gameControl::resetData() {

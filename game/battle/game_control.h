@@ -172,6 +172,11 @@ public:
 
     void fields(eng::FieldVisitor& f) override;
 
+    // The plan of a new run (missions, challenges, spawn patterns, elites, the enemy blessings
+    // still to draw, the boss of wave 5) for the current `gameMode`, drawn from the scene's
+    // random source and shuffled with the hub's list shuffle, as a new run starts.
+    void makeRunPlan(Tools& hub);
+
     // Clears the modifiers that last one wave. The two timed bonuses (attack damage from the
     // hand, skill cooldown speed) are left to the timers that add and later take them back.
     void resetData();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
 #include "game/battle/game_control.h"
@@ -145,6 +148,78 @@ TEST(MainGameTemplate, BuildsCleanlyAndFillsEverySceneReference) {
         EXPECT_NE(button->child("progress"), nullptr);
         EXPECT_NE(button->child("icon"), nullptr);
     }
+}
+
+}  // namespace
+
+#include "app/app.h"
+#include "game/core/tools.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A new run's plan, through the real game scene and its hub.
+class RunPlan : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<app::App> game;
+    gameControl* gc = nullptr;
+
+    void SetUp() override {
+        app::Options o;
+        o.headless = true;
+        o.seed = 21;
+        o.dataDir = (dir.path() / "data").string();
+        game = std::make_unique<app::App>(o);
+        ASSERT_TRUE(game->init());
+        game::Tools* hub = game::Tools::tools;
+        eng::Node* battle = hub->setAObject(hub->loadPrefab("mainGame"), *game->scene().find("startGame"), {0, 0});
+        ASSERT_NE(battle, nullptr);
+        gc = battle->getComponent<gameControl>();
+        ASSERT_NE(gc, nullptr);
+    }
+};
+
+TEST_F(RunPlan, StoryHasItsFixedSetsInShuffledOrder) {
+    gc->gameMode = 0;
+    gc->makeRunPlan(*game::Tools::tools);
+    std::vector<std::array<int, 2>> missions = gc->extraMission;
+    std::sort(missions.begin(), missions.end());
+    EXPECT_EQ(missions, (std::vector<std::array<int, 2>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    std::vector<int> challenges = gc->challenge;
+    std::sort(challenges.begin(), challenges.end());
+    EXPECT_EQ(challenges, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_EQ(gc->rushType.size(), 21u);
+    EXPECT_EQ(gc->rushType.back(), 8);
+    for (int w = 1; w <= 20; ++w) {
+        const int limit = w % 5 == 0 ? 4 : (w % 5 == 4 ? 1 : 7);
+        EXPECT_GE(gc->rushType[static_cast<std::size_t>(w - 1)], 0) << w;
+        EXPECT_LE(gc->rushType[static_cast<std::size_t>(w - 1)], limit) << w;
+    }
+    std::vector<int> elites = gc->elite;
+    std::sort(elites.begin(), elites.end());
+    EXPECT_EQ(elites, (std::vector<int>{200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210}));
+    std::vector<int> blessings = gc->enemyBlessPool;
+    std::sort(blessings.begin(), blessings.end());
+    EXPECT_EQ(blessings, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_GE(gc->wave5Boss, 300);
+    EXPECT_LE(gc->wave5Boss, 302);
+}
+
+TEST_F(RunPlan, EndlessDrawsLongPlans) {
+    gc->gameMode = 1;
+    gc->makeRunPlan(*game::Tools::tools);
+    EXPECT_EQ(gc->extraMission.size(), 100u);
+    EXPECT_EQ(gc->challenge.size(), 100u);
+    EXPECT_EQ(gc->rushType.size(), 500u);
+    EXPECT_EQ(gc->elite.size(), 100u);
+    ASSERT_EQ(gc->enemyBlessPool.size(), 111u);
+    EXPECT_EQ(std::count(gc->enemyBlessPool.begin() + 11, gc->enemyBlessPool.end(), 100), 100);
+    for (int e : gc->elite) EXPECT_TRUE(e >= 200 && e <= 210) << e;
+    for (int c : gc->challenge) EXPECT_TRUE(c >= 0 && c <= 3) << c;
+    std::set<int> patterns(gc->rushType.begin(), gc->rushType.end());
+    EXPECT_EQ(*patterns.rbegin(), 7);  // 500 waves reach every pattern of the ordinary waves
+    EXPECT_EQ(patterns.count(8), 0u);
 }
 
 }  // namespace
