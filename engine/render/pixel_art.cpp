@@ -191,10 +191,12 @@ std::vector<char> Palette::characters() const {
     return out;
 }
 
+// lowerCamelCase, with underscores allowed for the few names the game's data spells so
+// ("cup_endless").
 bool isSpriteName(std::string_view name) {
     if (name.empty() || name.front() < 'a' || name.front() > 'z') return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
             return false;
     return true;
 }
@@ -278,7 +280,7 @@ private:
             return;
         }
         if (!isSpriteName(current_->name))
-            fault("sprite names are lowerCamelCase (a lower-case letter, then letters and digits)");
+            fault("sprite names are lowerCamelCase (a lower-case letter, then letters, digits or _)");
         if (variant) current_->from = std::string(words[3]);
     }
 

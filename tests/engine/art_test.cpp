@@ -181,6 +181,7 @@ TEST(ArtParse, BadInputNamesFileLineAndSprite) {
         {"row outside any sprite", "11\n", 1, "", "outside any sprite"},
         {"sprite without a grid", "sprite a\npivot feet\n\nsprite b\n1\n", 1, "a", "has no grid"},
         {"name not lowerCamelCase", "sprite Big_one\n1\n", 1, "Big_one", "lowerCamelCase"},
+        {"name with a dash", "sprite big-one\n1\n", 1, "big-one", "lowerCamelCase"},
         {"variant line without 'from'", "sprite a\n1\nvariant b a\n", 3, "b",
          "variant <name> from"},
         {"fully transparent", "sprite a\n..\n..\n", 1, "a", "fully transparent"},
