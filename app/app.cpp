@@ -4,16 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/gallery.h"
+#include "app/components.h"
 #include "build_config.h"
 #include "engine/core/log.h"
 #include "engine/audio/wav.h"
-#include "engine/engine.h"
 #include "engine/render/art_preview.h"
 #include "engine/scene/fields.h"
 #include "engine/ui/canvas.h"
-#include "game/battle/battle_types.h"
-#include "game/core/core_types.h"
 
 namespace app {
 
@@ -73,10 +70,7 @@ bool App::init() {
 
     openPicture();
 
-    eng::registerEngineComponents(registry_);
-    game::addCoreTypes(registry_);
-    game::addBattleTypes(registry_);
-    registerAppComponents(registry_);
+    registerAllComponents(registry_);
     prefabs_ = std::make_unique<eng::PrefabLibrary>(*assets_, registry_);
 
     const std::uint32_t seed =

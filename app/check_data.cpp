@@ -1,9 +1,10 @@
 #include "app/check_data.h"
 
+#include <map>
 #include <set>
 
+#include "app/components.h"
 #include "engine/core/log.h"
-#include "engine/engine.h"
 #include "engine/render/atlas.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/rig/rig.h"
@@ -11,10 +12,7 @@
 #include "engine/scene/prefab.h"
 #include "engine/ui/image.h"
 #include "game/core/config_tables.h"
-#include "game/battle/battle_types.h"
-#include "game/core/core_types.h"
 #include "game/core/local_dorvel.h"
-#include "app/gallery.h"
 
 namespace app {
 namespace {
@@ -25,10 +23,7 @@ const char* const kCodeTemplates[] = {"prefab/askNode", "prefab/tips", "prefab/b
 class Checker {
 public:
     explicit Checker(const eng::Assets& assets) : assets_(assets), atlases_(assets), prefabs_(assets, registry_) {
-        eng::registerEngineComponents(registry_);
-        game::addCoreTypes(registry_);
-    game::addBattleTypes(registry_);
-        registerAppComponents(registry_);
+        registerAllComponents(registry_);
     }
 
     std::vector<std::string> run() {

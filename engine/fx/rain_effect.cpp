@@ -11,6 +11,7 @@ namespace {
 
 using fx::kPixel;
 using fx::snap;
+using fx::withAlpha;
 
 constexpr float kFallSpeed = 34;        // world units a second, nearest drops
 constexpr float kSlantPerWind = 0.65f;  // sideways per unit fallen, at full wind
@@ -37,11 +38,6 @@ const fx::FogStyle kRainFog = [] {
     s.lowBias = 0.35f;
     return s;
 }();
-
-Color withAlpha(Color c, float a) {
-    c.a = a;
-    return c;
-}
 
 // The flash's brightness over its life: a strike, a dark beat, a second flicker, then a fade in
 // whole steps (pixel art does not dim smoothly).

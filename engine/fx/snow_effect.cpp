@@ -11,6 +11,7 @@ namespace {
 
 using fx::kPixel;
 using fx::snap;
+using fx::withAlpha;
 
 constexpr float kFlakeFadeSeconds = 0.4f;
 
@@ -33,11 +34,6 @@ const fx::FogStyle kSnowFog = [] {
     s.lowBias = 0.3f;
     return s;
 }();
-
-Color withAlpha(Color c, float a) {
-    c.a = a;
-    return c;
-}
 
 }  // namespace
 

@@ -86,6 +86,11 @@ namespace fx {
 // One art pixel in world units.
 inline constexpr float kPixel = 0.1f;
 
+inline Color withAlpha(Color c, float a) {
+    c.a = a;
+    return c;
+}
+
 // The world's art-pixel grid: values snap down onto it so every edge is a whole art pixel.
 float snap(float worldValue);
 // `v` wrapped into [lo, lo + span).
