@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "app/components.h"
+#include "game/battle/game_control.h"
+#include "game/home/start_control.h"
 #include "build_config.h"
 #include "engine/core/log.h"
 #include "engine/audio/wav.h"
@@ -97,7 +99,23 @@ bool App::init() {
         return false;
     }
     eng::loadScene(*scene_, *main);
+    if (!options_.startBattle.empty()) return startBattle(options_.startBattle == "endless" ? 1 : 0);
     return true;
+}
+
+bool App::startBattle(int gameMode) {
+    eng::Node* home = scene_->find("startGame");
+    auto* sc = home ? home->getComponent<game::startControl>() : nullptr;
+    if (!sc) {
+        eng::log::error("--start-battle needs the game scene with its home controller on \"startGame\"");
+        return false;
+    }
+    sc->loadProfile();
+    // A profile that never played counts as past the tutorial here: this is the quick way
+    // into an ordinary battle, not into the introductory one.
+    if (!store_.exists("guideStep")) sc->guideStep = 3;
+    sc->gameMode = gameMode;
+    return sc->createBattle({}, false) != nullptr;
 }
 
 void App::openPicture() {

@@ -58,6 +58,10 @@ public:
 
     static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 
+    // A new run straight from the game scene, as the home screen's start button makes it
+    // (0 story, 1 endless). False when the scene cannot start one.
+    bool startBattle(int gameMode);
+
 private:
     void openPicture();
     eng::Rect viewport() const;

@@ -24,6 +24,7 @@ std::string usage() {
            "  --assets DIR          where the game's resources are\n"
            "  --screenshot FILE     write the last frame to a PNG (works headless)\n"
            "  --scene NAME          open another scene: gallery (the engine's showcase)\n"
+           "  --start-battle MODE   go straight into a new run: story or endless\n"
            "  --export-art DIR      write the sprite atlases and contact sheets as PNG, then stop\n"
            "  --export-sounds DIR   write every sound and music track as WAV, then stop\n"
            "  --inspect NODE_PATH   at the end, print the fields of that node's components as JSON\n"
@@ -90,6 +91,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.storeDump = true;
         } else if (a == "--check-data") {
             o.checkData = true;
+        } else if (a == "--start-battle") {
+            const std::string* v = value("a game mode");
+            if (!v) return r;
+            if (*v != "story" && *v != "endless") {
+                r.error = "--start-battle knows story and endless, not '" + *v + "'";
+                return r;
+            }
+            o.startBattle = *v;
         } else if (a == "--inspect") {
             const std::string* v = value("a node path");
             if (!v) return r;

@@ -18,6 +18,7 @@ struct Options {
     std::string scene = "main";          // which scene to open: "main" or "gallery"
     std::string exportArt;               // write the atlases and contact sheets here, then stop
     std::string exportSounds;            // write every sound as a WAV file here, then stop
+    std::string startBattle;             // "story" or "endless": go straight into a new run
     std::string inspect;                 // print this node's components as JSON at the end
     bool storeDump = false;              // print the save's keys, types and values, then stop
     bool checkData = false;              // cross-check every table and asset, then stop

@@ -1,9 +1,13 @@
 #include "game/battle/battle_types.h"
 
 #include "game/battle/game_control.h"
+#include "game/battle/statue_obj.h"
 
 namespace game {
 
-void addBattleTypes(eng::ComponentRegistry& registry) { registry.add<gameControl>(); }
+void addBattleTypes(eng::ComponentRegistry& registry) {
+    registry.add<gameControl>();
+    registry.add<statueObj>();
+}
 
 }  // namespace game

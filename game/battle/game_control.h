@@ -5,12 +5,16 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
+#include "engine/scene/scene.h"
+#include "engine/store/store.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 
@@ -171,6 +175,12 @@ public:
     eng::Handle<eng::Node> weatherTipsNode;
 
     void fields(eng::FieldVisitor& f) override;
+    // The battle-wide timers, once per frame while a wave is fought.
+    void update() override;
+
+    // Start-up, called once by the home controller right after it created the battle: a new
+    // run with the start skills {id, level} in `gameMode`, or (`load`) the run in the save.
+    void initGame(startControl* home, const std::vector<std::array<int, 2>>& startSkill, int mode, bool load);
 
     // The plan of a new run (missions, challenges, spawn patterns, elites, the enemy blessings
     // still to draw, the boss of wave 5) for the current `gameMode`, drawn from the scene's
@@ -185,8 +195,93 @@ public:
     // battle.
     void setMainCoroutine(float time, setMainCoroutineCall callback);
 
+    // Waves.
+    void newWave();
+    void closeNewWaveTips();
+    void setAWave();
+    void setAEnemy(int id, eng::Vec3 startPos);
+    void enemyReSort();
+    void darkBackEvent();
+
+    // Currencies, experience and kill counters.
+    bool changeCoin(int type, int num);
+    bool changeRing(int type, int num);
+    void getExp(int num, bool useRatio);
+    void addKillCount(bool self);
+    void killAllEnemy(bool selfKill, bool killOutScreen);
+
+    // Attack energy and the common attack.
+    void changeAttackEnergy(int type, float num);
+    void useCommonAttack(eng::Vec2 touchPos);
+
+    // Skills, buffs and weathers.
+    void getASkill(int id, const std::optional<eng::Vec2>& startPos, int showLevel);
+    void changeSkillTimes(int index, float num);
+    void changeWeatherEnergy(int index, float num, bool set);
+    void enemyGetBless();
+    void getABuff(int type, float time, float factor);
+    void getEffect(int type, noFactorCall callBack);
+    void setChooseSkillNode(int type, noFactorCall callback);
+    void areaEffect(int skillId, int target, eng::Vec2 pos, int areaType, float angle, float areaFactor, float time,
+                    float tick, call areaCall);
+
+    // The end of the battle: won, or lost (`gameEnd(false, ...)`).
+    void gameEnd(bool win, eng::Node* finalEnemy);
+
+    // Helpers shared by the battle's parts.
+    // Talent k's bonus in this run: dataPerLevel x its level.
+    float talentBonus(int k) const;
+    // Curse k's strength in this run: dataEveryLevel x its level.
+    float curseStrength(int k) const;
+    int scullLevel(int k) const;
+    // The wave's mission is a guard mission still open.
+    bool isGuardMissionOpen() const;
+    void failGuardMission();
+    // A value of the running battle written to the save.
+    template <class T>
+    void storeSave(std::string_view key, const T& value);
+    bool isStoryFinalWave() const { return gameMode == 0 && waveNum == 21; }
+    // The enemies of the current order (`enemyDistanceSort`), as units.
+    enemyObj* listedEnemy(std::size_t i) const;
+    eng::Node* bulletParent() const;
+
 private:
     eng::Routine delayed(float time, setMainCoroutineCall callback);
+    eng::Routine introductoryBattleTalk();
+    eng::Routine tutorialBattleStart();
+    eng::Routine freshCharges();
+
+    void startNewRun(const std::vector<std::array<int, 2>>& startSkill, int mode);
+    // False (with the missing key logged) when the save holds no complete run.
+    bool resumeRun();
+    void showWaveCounter();
+    void showPreview(eng::Node* container, const std::string& rig, float size);
+    void playMusic(const std::string& clip);
+    // A whole number of degrees from 30 to 149, in radians: where on the arc an enemy enters.
+    float drawArcAngle();
+    void setUpMissionLogo();
+    void showRockerControls();
+
+    // Frame loop steps.
+    void advanceSpawning(float dt);
+    void advanceStatueImmunity(float dt);
+    void advanceAngel(float dt);
+    void angelStrike(int kind);
+    void advanceChallengeTimer(float dt);
+    void endRace(int kind);
+    void advanceRewardEnemies(float dt);
+    void advanceWeathers(float dt);
+    void rainStrike();
+    // A visual under "bulletParent" at `at`, removed after `seconds`.
+    eng::Node* placeEffect(const char* gfx, eng::Vec2 at, float scale, float seconds);
+    void placeAttackMarker();
+    void advanceGuideAttacks(float dt);
+    void advanceHandSkillEnergy(float dt);
 };
+
+template <class T>
+void gameControl::storeSave(std::string_view key, const T& value) {
+    if (auto* store = scene().service<eng::Store>()) store->save(key, value);
+}
 
 }  // namespace game

@@ -130,6 +130,8 @@ void Tools::changePause(float num) {
     scene().clock().setTimeScale(timeScale);
 }
 
+void Tools::goGuide(int /*step*/) {}
+
 namespace {
 
 eng::Label* labelIn(eng::Node* n) { return n ? n->getComponentInChildren<eng::Label>(true) : nullptr; }

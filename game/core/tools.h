@@ -73,6 +73,9 @@ public:
     eng::Node* showBubble(const std::string& dialog, eng::Node& parent, bool mirror);
     void loadBlack(DelegateDone callback);
     void changePause(float num);
+    // Opens a step of the guided tutorial. The guided steps come with the tutorial; until then
+    // asking for one changes nothing.
+    void goGuide(int step);
 
     // Localised text: the text of `key` in the current language with placeholders replaced;
     // a key the table lacks shows itself.

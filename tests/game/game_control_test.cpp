@@ -98,8 +98,7 @@ TEST_F(GameControlTest, TheInspectorShowsTheFieldsByTheirNamesAndDefaults) {
 #include "engine/core/log.h"
 #include "engine/engine.h"
 #include "engine/scene/prefab.h"
-#include "game/battle/battle_types.h"
-#include "game/core/core_types.h"
+#include "app/components.h"
 
 namespace {
 
@@ -107,9 +106,7 @@ namespace {
 TEST(MainGameTemplate, BuildsCleanlyAndFillsEverySceneReference) {
     eng::Assets assets(build::assetsDir);
     eng::ComponentRegistry registry;
-    eng::registerEngineComponents(registry);
-    game::addCoreTypes(registry);
-    game::addBattleTypes(registry);
+    app::registerAllComponents(registry);
     eng::PrefabLibrary library(assets, registry);
     std::vector<std::string> errors;
     auto previous = eng::log::setSink([&](eng::log::Level level, std::string_view line) {

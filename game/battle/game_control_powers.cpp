@@ -1,0 +1,199 @@
+// The player's powers as the battle keeps them: attack energy, skill gains and charges, the
+// weathers' energy, enemy blessings, buffs and the gain effects that fly to the counters.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/platform/input.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/scene/scene.h"
+#include "engine/time/routine.h"
+#include "engine/time/tween.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/widgets.h"
+#include "game/battle/game_control.h"
+#include "game/battle/statue_obj.h"
+#include "game/core/tools.h"
+#include "game/home/start_control.h"
+
+namespace game {
+
+namespace {
+
+constexpr eng::Color kWeatherOffColor{0.3019608f, 0.7411765f, 1, 1};
+
+eng::Image* childImage(eng::Node* parent, std::string_view path) {
+    eng::Node* n = parent ? parent->find(path) : nullptr;
+    return n ? n->getComponent<eng::Image>() : nullptr;
+}
+
+// Where the last layout put a node's centre, in canvas units.
+eng::Vec2 canvasCentre(const eng::Node& n) {
+    const auto* ui = n.getComponent<eng::UiBehaviour>();
+    const eng::Canvas* canvas = ui ? ui->canvas() : n.getComponentInParent<eng::Canvas>();
+    const eng::UiPlacement* at = canvas ? canvas->placementOf(n) : nullptr;
+    return at ? at->toCanvas.apply(at->rect.center()) : eng::Vec2{};
+}
+
+}  // namespace
+
+void gameControl::changeAttackEnergy(int type, float num) {
+    switch (type) {
+        case 0:
+            attackEnergyNow -= num;
+            break;
+        case 1:
+            attackEnergyNow += num * (1 + attackEnergyAddRatio + talentBonus(1));
+            attackEnergyNow = std::min(attackEnergyNow, attackEnergyMax);
+            break;
+        case 2:
+            attackEnergyNow = num;
+            break;
+        case 3:
+            attackEnergyNow = attackEnergyMax;
+            break;
+        default:
+            break;
+    }
+    if (eng::Image* bar = childImage(selfBloodBar.get(), "energyBar/progress"))
+        bar->fillAmount = std::clamp(attackEnergyNow / attackEnergyMax, 0.0f, 1.0f);
+}
+
+void gameControl::useCommonAttack(eng::Vec2 /*touchPos*/) {
+    if (attackEnergyNow < attackCostNow) return;
+    changeAttackEnergy(0, attackCostNow);
+    // The strike itself (skill 0 and the statue skills it sets off) is cast by the skill
+    // casting of the player's powers.
+}
+
+void gameControl::getASkill(int id, const std::optional<eng::Vec2>& /*startPos*/, int /*showLevel*/) {
+    const auto skill = tools->selfSkillConfig.find(id);
+    if (skill == tools->selfSkillConfig.end()) {
+        eng::log::error("getASkill: no skill ", id, " in the skill table");
+        return;
+    }
+    std::vector<std::array<int, 2>> thrownAway;
+    const int type = skill->second.type;
+    auto& pack = type == 0 ? handSkillPack : type == 1 ? statueSkillPack : type == 2 ? blessSkillPack : thrownAway;
+    auto owned = std::find_if(pack.begin(), pack.end(), [id](const auto& e) { return e[0] == id; });
+    if (owned != pack.end()) {
+        (*owned)[1] += 1;
+        return;
+    }
+    pack.push_back({id, 0});
+    if (inBattle && type == 0) {
+        // A hand skill gained in battle gets its first charge at once.
+        handSkillEnergyNow.push_back(0);
+        changeSkillTimes(static_cast<int>(handSkillEnergyNow.size()) - 1, 1000);
+    }
+}
+
+void gameControl::changeSkillTimes(int index, float num) {
+    if (index < 0 || static_cast<std::size_t>(index) >= handSkillEnergyNow.size()) return;
+    float& energy = handSkillEnergyNow[static_cast<std::size_t>(index)];
+    energy += num > 0 ? num * (1 + static_cast<float>(handSkillEnergyRecoverRatio)) : num;
+    energy = std::clamp(energy, 0.0f, 2000.0f);
+
+    if (static_cast<std::size_t>(index) < handSkillButtonBack.size()) {
+        eng::Node* back = handSkillButtonBack[static_cast<std::size_t>(index)].get();
+        if (eng::Image* first = childImage(back, "timesLight0/light"))
+            first->fillAmount = energy > 1000 ? 1 : energy / 1000;
+        if (eng::Image* second = childImage(back, "timesLight1/light"))
+            second->fillAmount = energy > 1000 ? (energy - 1000) / 1000 : 0;
+    }
+    for (std::size_t i = 0; i < handSkillEnergyNow.size() && i < handSkillButtonNode.size(); ++i)
+        if (eng::Node* button = handSkillButtonNode[i].get())
+            if (auto* b = button->getComponent<eng::Button>()) b->interactable = handSkillEnergyNow[i] >= 1000;
+}
+
+void gameControl::changeWeatherEnergy(int index, float num, bool set) {
+    if (index < 0 || index > 2) return;
+    const auto i = static_cast<std::size_t>(index);
+    weatherEnergy[i] = set ? num : weatherEnergy[i] + num;
+    if (weatherEnergy[i] > 1000) weatherEnergy[i] = 1000;
+    eng::Node* button = i < weatherButton.size() ? weatherButton[i].get() : nullptr;
+    if (weatherEnergy[i] < 0) {
+        // Exactly 0 keeps the weather on; below 0 it has run dry.
+        weatherEnergy[i] = 0;
+        weatherNow[i] = false;
+        if (eng::Image* progress = childImage(button, "progress")) progress->color = kWeatherOffColor;
+        if (eng::Image* icon = childImage(button, "icon")) icon->sprite = "weather" + std::to_string(index) + "0";
+        if (sc) sc->changeWeatherEffect(-(index + 1));
+    }
+    if (eng::Image* progress = childImage(button, "progress")) progress->fillAmount = weatherEnergy[i] / 1000;
+}
+
+void gameControl::enemyGetBless() {
+    if (enemyBlessPool.empty()) return;
+    enemyBless.push_back(enemyBlessPool.front());
+    enemyBlessPool.erase(enemyBlessPool.begin());
+}
+
+void gameControl::getABuff(int type, float time, float /*factor*/) {
+    if (type == 0) {
+        statueImmuneArmorTime += time;
+        eng::Node* seat = statueNow ? &statueNow->node() : nullptr;
+        if (auto* sprite = seat ? seat->getComponentInChildren<eng::SpriteRenderer>(true) : nullptr)
+            if (sprite->color.b == 1) sprite->color = {1, 1, 0, 1};
+    }
+    // The other buffs come with the buffs and blessings of the player's powers.
+}
+
+void gameControl::getEffect(int type, noFactorCall callBack) {
+    static constexpr const char* kTemplates[] = {"otherGfx/blood", "otherGfx/coin", "otherGfx/cup"};
+    static constexpr const char* kTargets[] = {"blood", "coin", "cup"};
+    static constexpr const char* kSounds[] = {"addWall", "gold", "drawStartSkill"};
+    eng::Node* parent = getEffectParent.get();
+    if (!parent || type < 0 || type > 2) {
+        if (callBack) callBack();
+        return;
+    }
+    const auto t = static_cast<std::size_t>(type);
+    eng::Vec2 destination{0, 0};
+    if (eng::Node* ui = UIParent.get())
+        if (eng::Node* target = ui->child(kTargets[t])) destination = canvasCentre(*target) - canvasCentre(*parent);
+    const auto* input = scene().service<eng::Input>();
+    const eng::Vec2 screen = input ? input->screenSize() : eng::Vec2{1280, 720};
+    const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
+    eng::Rng& random = scene().random();
+    for (int piece = 0; piece < 10; ++piece) {
+        eng::Node* n = tools->setAObject(tools->loadPrefab(kTemplates[t]), *parent, {0, 0});
+        if (!n) {
+            if (callBack) callBack();
+            continue;
+        }
+        // Pieces start just below the screen and fly up to their counter.
+        n->setAnchoredPosition({static_cast<float>(random.range(-w / 2 + 100, w / 2 - 100)),
+                                static_cast<float>(random.range(-h / 2 - 300, -h / 2 - 100))});
+        eng::tween::anchorPos(*n, destination, 0.8f);
+        eng::Handle<eng::Node> handle = n->handle();
+        Tools* hub = tools;
+        const char* sound = kSounds[t];
+        setMainCoroutine(0.3f, [this, handle, hub, sound, callBack] {
+            hub->playAudio(sound);
+            setMainCoroutine(0.5f, [handle, callBack] {
+                if (handle) handle->scene()->destroy(*handle);
+                if (callBack) callBack();
+            });
+        });
+    }
+}
+
+void gameControl::setChooseSkillNode(int /*type*/, noFactorCall callback) {
+    // The skill choice screen comes with the player's powers; until then the choice is
+    // skipped, which is what closing the screen without a pick does.
+    if (callback) callback();
+}
+
+void gameControl::areaEffect(int /*skillId*/, int /*target*/, eng::Vec2 /*pos*/, int /*areaType*/, float /*angle*/,
+                             float /*areaFactor*/, float /*time*/, float /*tick*/, call /*areaCall*/) {
+    // Zones come with damage and area effects of the player's powers.
+}
+
+void gameControl::gameEnd(bool /*win*/, eng::Node* /*finalEnemy*/) {
+    // The results screen comes with the end of the battle; until then the battle stops.
+    inBattle = false;
+}
+
+}  // namespace game

@@ -1,0 +1,71 @@
+// The home controller on the "startGame" node: the player's profile values a run needs, the
+// talk box, and the creation of a battle. The home screen itself (title, buttons, talents,
+// curses, settings) grows around it.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/handle.h"
+#include "engine/scene/component.h"
+#include "engine/scene/node.h"
+#include "game/core/sound_settings.h"
+
+namespace game {
+
+class Tools;
+class gameControl;
+
+class startControl : public eng::Component, public SoundSettings {
+public:
+    static constexpr const char* kTypeName = "startControl";
+    using call = std::function<void()>;
+    using noFactorCall = std::function<void()>;
+
+    int guideStep = 0;
+    float bgmVolume = 1;
+    float sfxVolume = 1;
+    bool showRocker = false;
+    bool haveReborn = false;
+    Tools* tools = nullptr;
+    eng::Handle<eng::Node> UIParent;
+    eng::Handle<eng::Node> gameParent;
+    eng::Handle<eng::Node> statueNode;
+    eng::Handle<eng::Node> talkNode;
+    std::vector<int> talentLevel;
+    std::vector<int> scullLevel;
+    int expNum = 0;
+    int gameMode = 0;
+    eng::Handle<eng::AudioSource> bgm;
+    eng::Handle<eng::Node> ground;
+    eng::Handle<eng::Node> groundBattle;
+
+    void fields(eng::FieldVisitor& f) override;
+    void created() override;
+
+    // The profile values a run reads, from the store (first-run values where a key is missing).
+    void loadProfile();
+
+    // The talk box: speaker, line and head picture; "next" closes it when `close` is set and
+    // then runs `callBack`.
+    void showTalkNode(const std::string& headName, const std::string& speaker, const std::string& dialog, bool close,
+                      noFactorCall callBack);
+    // Creates the battle object from "mainGame" under `gameParent` and starts the run.
+    gameControl* createBattle(const std::vector<std::array<int, 2>>& startSkill, bool load);
+
+    // Reports an achievement event; true when an achievement became reached by it.
+    bool checkAchieve(int checkId, const std::vector<int>& factor);
+    // Switches the weather ambience of the scene (101.. start, -1.. stop).
+    void changeWeatherEffect(int type);
+    // The return from a battle to the home screen.
+    void resetStart(bool handExit);
+    // Shows a rewarded video; `onReward` runs only when it was watched to the end.
+    void ShowExpressRewardAd(call onReward);
+
+    float effectsVolume() const override { return sfxVolume; }
+};
+
+}  // namespace game

@@ -1,0 +1,15 @@
+#include "game/powers/powers_types.h"
+
+#include "game/powers/button_event.h"
+#include "game/powers/warning_control.h"
+#include "game/powers/warning_index.h"
+
+namespace game {
+
+void addPowersTypes(eng::ComponentRegistry& registry) {
+    registry.add<buttonEvent>();
+    registry.add<warningControl>();
+    registry.add<warningIndex>();
+}
+
+}  // namespace game

@@ -1,0 +1,11 @@
+#include "game/units/units_types.h"
+
+#include "game/units/enemy_obj.h"
+
+namespace game {
+
+void addUnitsTypes(eng::ComponentRegistry& registry) {
+    registry.add<enemyObj>();
+}
+
+}  // namespace game

@@ -1,0 +1,10 @@
+// The units subsystem's component types, by the names templates use.
+#pragma once
+
+#include "engine/scene/registry.h"
+
+namespace game {
+
+void addUnitsTypes(eng::ComponentRegistry& registry);
+
+}  // namespace game

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/store/store.h"
+#include "engine/ui/label.h"
+#include "game/powers/button_event.h"
+#include "support/battle.h"
+
+namespace {
+
+using test::BattleTest;
+
+std::string labelText(eng::Node* n) {
+    auto* label = n ? n->getComponentInChildren<eng::Label>(true) : nullptr;
+    return label ? label->text : "<no label>";
+}
+
+TEST_F(BattleTest, ANewRunStartsItsFirstWaveAtOnce) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "story" : "endless");
+        auto& battle = start(mode);
+        EXPECT_EQ(battle.gameMode, mode);
+        EXPECT_EQ(battle.waveNum, 1);
+        EXPECT_TRUE(battle.inBattle);  // wave 1 has no announcement to dismiss
+        EXPECT_FLOAT_EQ(battle.attackEnergyNow, game::gameControl::attackEnergyMax);
+        EXPECT_EQ(battle.weatherEnergy, (std::array<float, 3>{1000, 1000, 1000}));
+        EXPECT_EQ(battle.weatherNow, (std::array<bool, 3>{false, false, false}));
+        EXPECT_EQ(battle.rushType.size(), mode == 0 ? 21u : 500u);
+        EXPECT_EQ(battle.groundParent.get(), scene().find("groundBattle"));
+        EXPECT_EQ(&statue().node(), scene().find("seat"));
+        EXPECT_EQ(statue().state, game::statueObj::statueState::idle);
+        EXPECT_EQ(labelText(battle.waveText.get() ? &battle.waveText->node() : nullptr),
+                  hub->getLocalString("num") + "1" + (mode == 0 ? "/21" : "") + hub->getLocalString("wave"));
+        EXPECT_FALSE(*game->store().tryLoad<bool>("haveReborn"));
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
+// The statue's health, the start rings, coins and enemy blessings come from the talents and
+// curses in story mode and from nothing in endless mode.
+TEST_F(BattleTest, TalentsAndCursesShapeAStoryRunOnly) {
+    struct Case {
+        const char* what;
+        int mode;
+        float healthPerLevel;
+        int healthLevel;
+        float curse11PerLevel;
+        int curse11Level;
+        int health;
+        int blessings;
+    };
+    const Case cases[] = {
+        {"no talent", 0, 0.1f, 0, 0, 0, 500, 0},
+        {"talent 3 at level 3", 0, 0.1f, 3, 0, 0, 650, 0},
+        {"curse strength 2.5 draws three", 0, 0.1f, 0, 0.5f, 5, 500, 3},
+        {"curse strength 2.0 draws two", 0, 0.1f, 0, 0.5f, 4, 500, 2},
+        {"endless ignores both", 1, 0.1f, 3, 0.5f, 5, 500, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hub->talentConfig.at(3).dataPerLevel = c.healthPerLevel;
+        hub->curseConfig.at(11).dataEveryLevel = c.curse11PerLevel;
+        std::fill(sc->talentLevel.begin(), sc->talentLevel.end(), 0);
+        std::fill(sc->scullLevel.begin(), sc->scullLevel.end(), 0);
+        sc->talentLevel.at(3) = c.healthLevel;
+        sc->scullLevel.at(11) = c.curse11Level;
+        auto& battle = start(c.mode);
+        EXPECT_EQ(statue().bloodMax, c.health);
+        EXPECT_EQ(statue().bloodNow, c.health);
+        EXPECT_EQ(statue().armorMax, c.health);
+        EXPECT_EQ(battle.enemyBless.size(), static_cast<std::size_t>(c.blessings));
+        EXPECT_EQ(battle.enemyBless.size() + battle.enemyBlessPool.size(), c.mode == 0 ? 11u : 111u);
+        if (c.mode == 1) {
+            EXPECT_TRUE(std::all_of(battle.battleTalentLevel.begin(), battle.battleTalentLevel.end(),
+                                    [](int l) { return l == 0; }));
+        }
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
+TEST_F(BattleTest, StartRingsAndCoinsComeFromTheirTalents) {
+    hub->talentConfig.at(10).dataPerLevel = 1;
+    hub->talentConfig.at(11).dataPerLevel = 25;
+    sc->talentLevel.at(10) = 2;
+    sc->talentLevel.at(11) = 3;
+    auto& battle = start(0);
+    EXPECT_EQ(battle.ringNum, 2);
+    EXPECT_EQ(battle.coinNum, 75);
+    EXPECT_EQ(labelText(&battle.coinNumText->node()), "75");
+}
+
+TEST_F(BattleTest, StartSkillsAreGainedOncePerLevelStep) {
+    // A start card of level 1 gives the skill and raises it once.
+    int hand = -1;
+    for (const auto& [id, skill] : hub->selfSkillConfig)
+        if (skill.type == 0 && id > 0) {
+            hand = id;
+            break;
+        }
+    ASSERT_NE(hand, -1);
+    auto& battle = start(0, {{hand, 1}});
+    ASSERT_EQ(battle.handSkillPack.size(), 1u);
+    EXPECT_EQ(battle.handSkillPack[0], (std::array<int, 2>{hand, 1}));
+    frames(10);  // the wave's fresh charges come 0.1 s after it started
+    ASSERT_EQ(battle.handSkillEnergyNow.size(), 1u);
+    EXPECT_GE(battle.handSkillEnergyNow[0], 1000);
+}
+
+// A saved run resumes at the announcement of the wave after the saved one.
+TEST_F(BattleTest, AResumedRunTakesEverythingFromTheSave) {
+    eng::Store& s = game->store();
+    s.save("gameMode", std::int32_t{0});
+    s.save("battleTalentLevel", eng::IntList{{0, 0, 0, 0}});
+    s.save("battleScullLevel", eng::IntList{{0, 0}});
+    s.save("weatherEnergy", eng::FloatArray{{250, 1000, 0}});
+    s.save("bloodNow", std::int32_t{321});
+    s.save("bloodMax", std::int32_t{600});
+    s.save("handSkillPack", eng::IntArrayList{{{1001, 2}}});
+    s.save("statueSkillPack", eng::IntArrayList{});
+    s.save("blessSkillPack", eng::IntArrayList{});
+    s.save("ringNum", std::int32_t{4});
+    s.save("coinNum", std::int32_t{230});
+    s.save("expNumGame", std::int32_t{77});
+    s.save("extraMission", eng::IntArrayList{{{0, 1}, {1, 0}, {0, 0}, {1, 1}}});
+    s.save("challenge", eng::IntList{{3, 2, 1, 0}});
+    s.save("rushType", eng::IntList{{1, 2, 3, 4, 0, 5, 6, 7, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 8}});
+    s.save("elite", eng::IntList{{205, 201, 210, 200, 202, 203, 204, 206, 207, 208, 209}});
+    s.save("enemyBlessPool", eng::IntList{{4, 5}});
+    s.save("enemyBless", eng::IntList{{7}});
+    s.save("wave5Boss", std::int32_t{302});
+    s.save("waveNum", std::int32_t{6});
+
+    auto& battle = start(1, {{1001, 0}}, true);  // mode and start skills are ignored
+    EXPECT_EQ(battle.gameMode, 0);
+    EXPECT_EQ(battle.waveNum, 7);
+    EXPECT_FALSE(battle.inBattle);  // wave 7's announcement waits to be dismissed
+    EXPECT_EQ(statue().bloodNow, 321);
+    EXPECT_EQ(statue().bloodMax, 600);
+    EXPECT_EQ(battle.weatherEnergy, (std::array<float, 3>{250, 1000, 0}));
+    EXPECT_EQ(battle.handSkillPack, (std::vector<std::array<int, 2>>{{1001, 2}}));
+    EXPECT_EQ(battle.ringNum, 4);
+    EXPECT_EQ(battle.coinNum, 230);
+    EXPECT_EQ(battle.expNum, 77);
+    EXPECT_EQ(battle.wave5Boss, 302);
+    EXPECT_EQ(battle.enemyBless, (std::vector<int>{7}));
+    EXPECT_EQ(battle.elite.front(), 205);
+    EXPECT_EQ(battle.extraMission[1], (std::array<int, 2>{1, 0}));  // wave 7: block 1's guard mission
+    EXPECT_FALSE(battle.missionComplete);
+}
+
+TEST_F(BattleTest, ASaveWithoutACompleteRunStartsANewOne) {
+    game->store().save("waveNum", std::int32_t{6});  // and nothing else of a run
+    std::vector<std::string> errors;
+    auto previous = eng::log::setSink([&](eng::log::Level level, std::string_view line) {
+        if (level == eng::log::Level::error) errors.emplace_back(line);
+    });
+    auto& battle = start(0, {}, true);
+    eng::log::setSink(previous);
+    EXPECT_EQ(battle.waveNum, 1);
+    EXPECT_EQ(statue().bloodMax, 500);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("\"gameMode\" is missing"), std::string::npos) << errors.front();
+}
+
+// The introductory battle: a small statue, no interface, and a soldier of the past who speaks
+// after five seconds for seven.
+TEST_F(BattleTest, TheIntroductoryBattleHidesTheInterfaceAndTalks) {
+    sc->guideStep = 0;
+    auto& battle = start(0);
+    EXPECT_EQ(statue().bloodMax, 200);
+    EXPECT_FALSE(battle.UIParent->activeSelf());
+    eng::Node* talk = sc->talkNode.get();
+    ASSERT_NE(talk, nullptr);
+    frames(299);
+    EXPECT_FALSE(talk->activeSelf());
+    frames(1);
+    EXPECT_TRUE(talk->activeSelf());
+    EXPECT_EQ(labelText(talk->child("des")), hub->getLocalString("guidePastSoldierTalk0"));
+    EXPECT_FALSE(talk->child("next")->activeSelf());
+    frames(7 * 60);
+    EXPECT_FALSE(talk->activeSelf());
+}
+
+TEST_F(BattleTest, TheTutorialBattleHidesTheWayOutAndPausesAfterASecondAndAHalf) {
+    sc->guideStep = 1;
+    auto& battle = start(0);
+    EXPECT_FALSE(battle.backButton->activeSelf());
+    frames(89);
+    EXPECT_FLOAT_EQ(scene().clock().timeScale(), 1);
+    frames(1);
+    EXPECT_FLOAT_EQ(scene().clock().timeScale(), 0);
+}
+
+// Holding the mission logo shows the mission and slows the game to a tenth.
+TEST_F(BattleTest, HoldingTheMissionLogoShowsTheMissionInSlowMotion) {
+    auto& battle = start(0);
+    auto* press = battle.missionLogo->node().getComponent<game::buttonEvent>();
+    ASSERT_NE(press, nullptr);
+    eng::PointerEventData e;
+    press->onPointerDown(e);
+    EXPECT_TRUE(battle.missionNode->activeSelf());
+    EXPECT_NEAR(scene().clock().timeScale(), 0.1f, 1e-6);
+    press->onPointerUp(e);
+    EXPECT_FALSE(battle.missionNode->activeSelf());
+    EXPECT_FLOAT_EQ(scene().clock().timeScale(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// A battle in the real game scene: the app headless with a fresh save, its hub and home
+// controller, and a battle started the way the home screen starts one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/app.h"
+#include "game/battle/game_control.h"
+#include "game/battle/statue_obj.h"
+#include "game/core/tools.h"
+#include "game/home/start_control.h"
+#include "support/temp_dir.h"
+
+namespace test {
+
+class BattleTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<app::App> game;
+    game::Tools* hub = nullptr;
+    game::startControl* sc = nullptr;
+    game::gameControl* gc = nullptr;
+
+    void SetUp() override {
+        app::Options o;
+        o.headless = true;
+        o.seed = 7;
+        o.dataDir = (dir.path() / "data").string();
+        game = std::make_unique<app::App>(o);
+        ASSERT_TRUE(game->init());
+        hub = game::Tools::tools;
+        ASSERT_NE(hub, nullptr);
+        sc = game->scene().find("startGame")->getComponent<game::startControl>();
+        ASSERT_NE(sc, nullptr);
+        sc->loadProfile();
+        sc->guideStep = 3;  // past the tutorial unless a test says otherwise
+    }
+
+    // A run as the start button makes it.
+    game::gameControl& start(int mode, const std::vector<std::array<int, 2>>& skills = {}, bool load = false) {
+        sc->gameMode = mode;
+        gc = sc->createBattle(skills, load);
+        EXPECT_NE(gc, nullptr);
+        return *gc;
+    }
+    // Whole frames at the headless frame time (1/60 s).
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) game->frame(app::App::kHeadlessFrameTime);
+    }
+    game::statueObj& statue() { return *gc->statueNow; }
+    eng::Scene& scene() { return game->scene(); }
+};
+
+}  // namespace test
