@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/app.h"
+#include "game/core/tools.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -14,10 +15,12 @@ struct Picture {
 };
 
 // Runs a scene headless for a while and takes its picture, or skips without GL.
-Picture shoot(const std::string& scene, const std::filesystem::path& dataDir, int frames) {
+Picture shoot(const std::string& scene, const std::filesystem::path& dataDir, int frames,
+              const std::string& startBattle = "") {
     app::Options o;
     o.headless = true;
     o.scene = scene;
+    o.startBattle = startBattle;
     o.frames = frames;
     o.seed = 5;
     o.dataDir = dataDir.string();
@@ -32,10 +35,9 @@ Picture shoot(const std::string& scene, const std::filesystem::path& dataDir, in
     return p;
 }
 
-TEST(Screenshot, GalleryIsDrawnAt1280x720AndIsNotBlank) {
-    test::TempDir dir;
-    const Picture p = shoot("gallery", dir.path(), 90);
-    if (p.rgba.empty()) GTEST_SKIP() << "no GL on this machine";
+// Sprites, widgets and text make many colours; no single colour may fill the picture (a
+// battlefield is mostly grass, so it allows more of one colour).
+void expectAFullPicture(const Picture& p, std::size_t minColours, double maxShareOfOneColour) {
     ASSERT_EQ(p.width, 1280);
     ASSERT_EQ(p.height, 720);
     std::map<std::uint32_t, int> counts;
@@ -43,9 +45,76 @@ TEST(Screenshot, GalleryIsDrawnAt1280x720AndIsNotBlank) {
         ++counts[(std::uint32_t{p.rgba[i]} << 16) | (std::uint32_t{p.rgba[i + 1]} << 8) | p.rgba[i + 2]];
     int most = 0;
     for (const auto& [colour, n] : counts) most = std::max(most, n);
-    // Sprites, widgets and text make many colours; no single colour may fill the picture.
-    EXPECT_GT(counts.size(), 40u);
-    EXPECT_LT(most, p.width * p.height * 7 / 10);
+    EXPECT_GT(counts.size(), minColours);
+    EXPECT_LT(most, static_cast<int>(p.width * p.height * maxShareOfOneColour));
+}
+
+TEST(Screenshot, GalleryIsDrawnAt1280x720AndIsNotBlank) {
+    test::TempDir dir;
+    const Picture p = shoot("gallery", dir.path(), 90);
+    if (p.rgba.empty()) GTEST_SKIP() << "no GL on this machine";
+    expectAFullPicture(p, 40, 0.7);
+}
+
+TEST(Screenshot, AStartedBattleShowsTheBattlefieldAndItsInterface) {
+    for (const char* mode : {"story", "endless"}) {
+        SCOPED_TRACE(mode);
+        test::TempDir dir;
+        const Picture p = shoot("main", dir.path(), 60, mode);
+        if (p.rgba.empty()) GTEST_SKIP() << "no GL on this machine";
+        expectAFullPicture(p, 20, 0.92);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// For looking at them: IDOLGUARD_KEEP_SHOTS=DIR keeps the pictures these tests take.
+void keep(const std::filesystem::path& shot) {
+    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
+        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// A dialog and a tip over a running battle change the picture where they are drawn.
+TEST(Screenshot, DialogsAndTipsDrawOverTheBattle) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    o.startBattle = "story";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 10; ++i) game.frame(app::App::kHeadlessFrameTime);
+    Picture before;
+    ASSERT_TRUE(game.writeScreenshot((dir.path() / "battle.png").string()));
+    ASSERT_TRUE(game.readPicture(before.width, before.height, before.rgba));
+
+    game::Tools* hub = game::Tools::tools;
+    eng::Node* ui = game.scene().find("gameParent/mainGame/battleCanvas/UIParent");
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(hub->setAAsk(*ui, "advDead", {"yes", "no"}, {[](eng::Node&) {}, [](eng::Node&) {}}), nullptr);
+    hub->showSmallTips(hub->getLocalString("noCoin"));
+    for (int i = 0; i < 10; ++i) game.frame(app::App::kHeadlessFrameTime);
+    const auto shot = dir.path() / "dialog_and_tip.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    Picture after;
+    ASSERT_TRUE(game.readPicture(after.width, after.height, after.rgba));
+    keep(dir.path() / "battle.png");
+    keep(shot);
+
+    // The dialog sits in the middle of the screen: most of the centre's pixels change.
+    int changed = 0, total = 0;
+    for (int y = 300; y < 420; ++y)
+        for (int x = 520; x < 760; ++x, ++total) {
+            const std::size_t i = (static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)) * 4;
+            if (before.rgba[i] != after.rgba[i] || before.rgba[i + 1] != after.rgba[i + 1]) ++changed;
+        }
+    EXPECT_GT(changed, total / 2);
 }
 
 }  // namespace
