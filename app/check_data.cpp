@@ -18,7 +18,14 @@ namespace app {
 namespace {
 
 // The templates the code itself loads by name.
-const char* const kCodeTemplates[] = {"prefab/askNode", "prefab/tips", "prefab/bubble"};
+const char* const kCodeTemplates[] = {
+    "prefab/askNode",           "prefab/tips",           "prefab/bubble",
+    "prefab/mainGame",          "prefab/enemyParent",    "prefab/timesLight",
+    "prefab/otherGfx/screenKill", "prefab/otherGfx/blood", "prefab/otherGfx/coin",
+    "prefab/otherGfx/cup",      "prefab/iceWater/IceWater_13", "prefab/electric/Electric_15",
+    "prefab/electric/Electric_16", "prefab/fire/Fire_19", "Rigmo/Rigmo_Units/boss40",
+    "Rigmo/Rigmo_Units/boss00", "Rigmo/Rigmo_Units/boss01", "Rigmo/Rigmo_Units/boss02",
+    "Rigmo/Rigmo_Units/boss10", "Rigmo/Rigmo_Units/boss20", "Rigmo/Rigmo_Units/boss30"};
 
 class Checker {
 public:
