@@ -6,12 +6,14 @@
 #include "app/components.h"
 #include "engine/core/log.h"
 #include "engine/render/atlas.h"
+#include "engine/render/sprite_animation.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/rig/rig.h"
 #include "engine/rig/rig_definition.h"
 #include "engine/scene/prefab.h"
 #include "engine/ui/image.h"
 #include "game/core/config_tables.h"
+#include "game/core/effect_templates.h"
 #include "game/core/local_dorvel.h"
 
 namespace app {
@@ -72,6 +74,7 @@ private:
 
     void checkTemplatesTheDataNames() {
         for (const char* path : kCodeTemplates) requireTemplate(path, "the game's code");
+        for (const char* name : game::kCodeEffectTemplates) requireTemplate(std::string("prefab/") + name, "the game's code");
         for (const auto& [id, s] : tables_.selfSkillConfig) {
             const std::string where = "config/selfSkill.json: key \"" + std::to_string(id) + "\"";
             if (!s.bulletGfx.empty()) requireTemplate("prefab/" + s.bulletGfx, where + ", field \"bulletGfx\"");
@@ -114,7 +117,12 @@ private:
         auto root = prefab.build();
         root->forEach([&](eng::Node& n) {
             const std::string where = prefab.path() + ".json: node \"" + n.path() + "\"";
-            if (auto* s = n.getComponent<eng::SpriteRenderer>()) requireSprite(s->atlas, s->sprite, where);
+            if (auto* s = n.getComponent<eng::SpriteRenderer>()) {
+                requireSprite(s->atlas, s->sprite, where);
+                if (auto* a = n.getComponent<eng::SpriteAnimation>())
+                    for (const auto& frame : a->frames)
+                        requireSprite(a->atlas.empty() ? s->atlas : a->atlas, frame, where + ", SpriteAnimation");
+            }
             if (auto* i = n.getComponent<eng::Image>()) requireSprite(i->atlas, i->sprite, where);
             if (auto* r = n.getComponent<eng::Rig>()) rigPaths_.insert(r->rigPath);
             if (auto* l = n.getComponent<game::localDorvel>()) textKeys_.emplace(l->key, where + ", localDorvel");

@@ -16,7 +16,7 @@ namespace app {
 namespace {
 
 // Drives the gallery: plays every state of its rigs in turn, switches between rain and snow,
-// animates the fills and says what the widgets report.
+// animates the fills, says what the widgets report and plays the effects again and again.
 class GalleryControl : public eng::Component {
 public:
     static constexpr const char* kTypeName = "GalleryControl";
@@ -24,6 +24,8 @@ public:
     std::vector<std::string> states{"idle", "run", "attack", "debuff_stun", "death"};
     float secondsPerState = 2.0f;
     float secondsPerWeather = 6.0f;
+    eng::Handle<eng::Node> effects;  // once-through effects hide at their end; they come back
+    float secondsPerReplay = 1.0f;
     eng::Handle<eng::RainEffect> rain;
     eng::Handle<eng::SnowEffect> snow;
     eng::Handle<eng::Button> soundButton;
@@ -41,6 +43,8 @@ public:
         f("states", states);
         f("secondsPerState", secondsPerState);
         f("secondsPerWeather", secondsPerWeather);
+        f("effects", effects);
+        f("secondsPerReplay", secondsPerReplay);
         f("rain", rain);
         f("snow", snow);
         f("soundButton", soundButton);
@@ -58,6 +62,7 @@ public:
         listen();
         if (!states.empty()) startRoutine(cycleStates());
         startRoutine(cycleWeather());
+        if (effects) startRoutine(replayEffects());
     }
 
     void update() override {
@@ -103,6 +108,16 @@ private:
             if (rain) rain->master = raining ? 1.0f : 0.0f;
             if (snow) snow->master = raining ? 0.0f : 1.0f;
             co_await eng::wait(secondsPerWeather);
+        }
+    }
+
+    eng::Routine replayEffects() {
+        for (;;) {
+            co_await eng::wait(secondsPerReplay);
+            if (!effects) co_return;
+            effects->forEach([](eng::Node& n) {
+                if (!n.activeSelf()) n.setActive(true);
+            });
         }
     }
 

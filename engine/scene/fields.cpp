@@ -35,6 +35,28 @@ std::string atIndex(std::size_t index, const std::string& error) {
     return out;
 }
 
+
+std::string readEnumName(const Json& j, const char* const* names, std::size_t count, int& out) {
+    if (j.is_string()) {
+        const std::string name = j.get<std::string>();
+        for (std::size_t i = 0; i < count; ++i)
+            if (name == names[i]) {
+                out = static_cast<int>(i);
+                return {};
+            }
+        std::string known;
+        for (std::size_t i = 0; i < count; ++i) known += (i ? ", " : "") + std::string(names[i]);
+        return "unknown value '" + name + "' (one of: " + known + ")";
+    }
+    int i = 0;
+    std::string err = FieldCodec<int>::read(j, i, FieldContext{});
+    if (!err.empty()) return expected("a name or a number", j);
+    if (i < 0 || static_cast<std::size_t>(i) >= count)
+        return "value " + std::to_string(i) + " is out of range";
+    out = i;
+    return {};
+}
+
 }  // namespace detail
 
 std::string FieldCodec<int>::read(const Json& j, int& v, const FieldContext&) {

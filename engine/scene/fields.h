@@ -186,6 +186,28 @@ struct FieldCodec<std::array<T, N>> {
     }
 };
 
+namespace detail {
+std::string readEnumName(const Json& j, const char* const* names, std::size_t count, int& out);
+}
+
+// An enum in templates by name ("sliced", "destroy"); its number is still read, so templates
+// written before it had names keep working.
+//   inline constexpr const char* kEndNames[] = {"hold", "hide"};
+//   template <> struct FieldCodec<End> : NamedEnumCodec<End, kEndNames, 2> {};
+template <class E, const char* const* Names, std::size_t Count>
+struct NamedEnumCodec {
+    static std::string read(const Json& j, E& v, const FieldContext&) {
+        int i = 0;
+        std::string err = detail::readEnumName(j, Names, Count, i);
+        if (err.empty()) v = static_cast<E>(i);
+        return err;
+    }
+    static OrderedJson write(const E& v) {
+        const auto i = static_cast<std::size_t>(v);
+        return i < Count ? OrderedJson(Names[i]) : OrderedJson(static_cast<int>(v));
+    }
+};
+
 // Type-erased access to one field.
 struct FieldAccess {
     void* target;

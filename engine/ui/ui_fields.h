@@ -14,24 +14,6 @@
 
 namespace eng {
 
-namespace detail {
-std::string readEnumName(const Json& j, const char* const* names, std::size_t count, int& out);
-}
-
-template <class E, const char* const* Names, std::size_t Count>
-struct NamedEnumCodec {
-    static std::string read(const Json& j, E& v, const FieldContext&) {
-        int i = 0;
-        std::string err = detail::readEnumName(j, Names, Count, i);
-        if (err.empty()) v = static_cast<E>(i);
-        return err;
-    }
-    static OrderedJson write(const E& v) {
-        const auto i = static_cast<std::size_t>(v);
-        return i < Count ? OrderedJson(Names[i]) : OrderedJson(static_cast<int>(v));
-    }
-};
-
 inline constexpr const char* kCanvasModeNames[] = {"overlay", "camera"};
 inline constexpr const char* kHAlignNames[] = {"left", "center", "right"};
 inline constexpr const char* kVAlignNames[] = {"top", "middle", "bottom"};

@@ -56,6 +56,8 @@ TEST_F(CheckData, NamesTheFileKeyAndFieldOfEachFault) {
         {"prefab/tips.json", "\"sprite\": \"tip\"", "\"sprite\": \"tipz\"", "prefab/tips.json: node \"\": no sprite \"tipz\""},
         {"rig/soldier.json", "\"sprite\": \"head\"", "\"sprite\": \"heda\"", "no sprite \"heda\" in Rigmo/move/rigmo"},
         {"config/local.json", "\"talentDes0\"", "\"talentDez0\"", "config/talent.json: key \"0\": no text \"talentDes0\""},
+        {"prefab/fire/Fire_02.json", "\"fireBurst3\"", "\"fireBurst9\"",
+         "prefab/fire/Fire_02.json: node \"\", SpriteAnimation: no sprite \"fireBurst9\" in image/skill/skill"},
     };
     for (const auto& c : cases) {
         fresh();

@@ -194,3 +194,133 @@ TEST_F(WorldPassTest, HundredsOfSpritesOfOneAtlasStayOneRun) {
 }
 
 }  // namespace
+
+#include "engine/core/log.h"
+#include "engine/engine.h"
+#include "engine/render/sprite_animation.h"
+#include "engine/scene/prefab.h"
+#include "support/recorder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using eng::SpriteAnimation;
+using test::runFrames;
+
+// A flip-book built the way the game builds it: from a template, through the engine's registry,
+// in a scene stepped at 1/60 s. At 10 frames a second each picture lasts six steps.
+class SpriteAnimationTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    eng::Assets assets{dir.path()};
+    eng::ComponentRegistry registry;
+    eng::PrefabLibrary prefabs{assets, registry};
+    eng::Scene scene;
+
+    void SetUp() override { eng::registerEngineComponents(registry); }
+
+    // The animation fields as JSON members, e.g. R"("loop": false)". Each call writes a template
+    // of its own, since the library keeps what it has loaded.
+    eng::Node& spawn(const std::string& animation) {
+        const std::string path = "prefab/spark" + std::to_string(spawned_++);
+        dir.write(path + ".json", R"({"components": [
+            {"type": "SpriteAnimation", "frames": ["a", "b", "c"], "framesPerSecond": 10)" +
+                                           (animation.empty() ? "" : ", " + animation) + R"(},
+            {"type": "SpriteRenderer", "atlas": "image/skill/skill", "sprite": "old"}]})");
+        eng::PrefabRef prefab = prefabs.load(path);
+        EXPECT_TRUE(prefab && prefab->faults().empty()) << (prefab ? prefab->faults().front() : "no template");
+        return prefab->instantiate(scene.root());
+    }
+    static std::string shown(eng::Node& n) { return n.getComponent<eng::SpriteRenderer>()->sprite; }
+
+private:
+    int spawned_ = 0;
+};
+
+TEST_F(SpriteAnimationTest, ShowsEachFrameForItsTimeThenLoopsHoldsHidesOrDestroys) {
+    struct Case {
+        const char* fields;
+        // What is on show after 0, 5, 6, 12, 17 and 18 steps (18 steps = 0.3 s, one whole pass).
+        std::vector<std::string> pictures;
+        bool activeAtTheEnd;
+        bool existsAtTheEnd;
+    };
+    const Case cases[] = {
+        {"", {"a", "a", "b", "c", "c", "a"}, true, true},
+        {R"("loop": false)", {"a", "a", "b", "c", "c", "c"}, true, true},
+        {R"("loop": false, "atEnd": "hide")", {"a", "a", "b", "c", "c", "c"}, false, true},
+        {R"("loop": false, "atEnd": "destroy")", {"a", "a", "b", "c", "c", "c"}, true, false},
+        // A loop never ends, whatever it is told to do at the end.
+        {R"("atEnd": "destroy")", {"a", "a", "b", "c", "c", "a"}, true, true},
+    };
+    const int steps[] = {0, 5, 6, 12, 17, 18};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        eng::Node& n = spawn(c.fields);
+        eng::Handle<eng::Node> handle = n.handle();
+        int done = 0;
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            runFrames(scene, steps[i] - done);
+            done = steps[i];
+            if (handle) {
+                EXPECT_EQ(shown(*handle), c.pictures[i]) << "after " << steps[i] << " steps";
+            }
+        }
+        EXPECT_EQ(static_cast<bool>(handle), c.existsAtTheEnd);
+        if (handle) {
+            EXPECT_EQ(handle->activeSelf(), c.activeAtTheEnd);
+            scene.destroy(*handle);
+        }
+        runFrames(scene, 1);
+    }
+}
+
+TEST_F(SpriteAnimationTest, TheFrameTimeIsScaledSoAPauseFreezesIt) {
+    eng::Node& n = spawn(R"("loop": false, "atEnd": "destroy")");
+    eng::Handle<eng::Node> handle = n.handle();
+    runFrames(scene, 6);
+    ASSERT_EQ(shown(n), "b");
+    scene.clock().setTimeScale(0);
+    runFrames(scene, 600);
+    EXPECT_EQ(shown(n), "b");
+    scene.clock().setTimeScale(0.5f);  // the aiming slow-down: each picture now lasts twelve steps
+    runFrames(scene, 11);
+    EXPECT_EQ(shown(n), "b");
+    runFrames(scene, 1);
+    EXPECT_EQ(shown(n), "c");
+    runFrames(scene, 12);
+    EXPECT_FALSE(handle);
+}
+
+TEST_F(SpriteAnimationTest, ShowingTheNodeAgainPlaysFromTheFirstFrame) {
+    // A status visual is made once, hidden when the status ends and shown again at the next.
+    eng::Node& n = spawn(R"("loop": false, "atEnd": "hide")");
+    runFrames(scene, 18);
+    ASSERT_FALSE(n.activeSelf());
+    n.setActive(true);
+    EXPECT_EQ(shown(n), "a");
+    runFrames(scene, 6);
+    EXPECT_EQ(shown(n), "b");
+    EXPECT_FALSE(n.getComponent<SpriteAnimation>()->finished());
+}
+
+TEST_F(SpriteAnimationTest, TemplatesSetTheEndByNameAndBadValuesAreFaults) {
+    auto previous = eng::log::setSink([](eng::log::Level, std::string_view) {});  // the faults are read below
+    dir.write("prefab/bad.json", R"({"components": [
+        {"type": "SpriteAnimation", "atEnd": "vanish", "frames": "a"}, {"type": "SpriteRenderer"}]})");
+    eng::PrefabRef bad = prefabs.load("prefab/bad");
+    ASSERT_TRUE(bad);
+    std::string faults;
+    for (const auto& f : bad->faults()) faults += f + "\n";
+    EXPECT_NE(faults.find("/atEnd: unknown value 'vanish' (one of: hold, hide, destroy)"), std::string::npos) << faults;
+    EXPECT_NE(faults.find("/frames: expected an array"), std::string::npos) << faults;
+    eng::log::setSink(previous);
+
+    // The inspector prints the end by its name too, and an own atlas replaces the renderer's.
+    eng::Node& n = spawn(R"("atlas": "image/ui/ui", "atEnd": "hide")");
+    EXPECT_EQ(eng::inspectNode(n)["components"][0]["fields"]["atEnd"], "hide");
+    EXPECT_EQ(n.getComponent<eng::SpriteRenderer>()->atlas, "image/ui/ui");
+    EXPECT_FLOAT_EQ(n.getComponent<SpriteAnimation>()->duration(), 0.3f);
+}
+
+}  // namespace
