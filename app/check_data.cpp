@@ -20,14 +20,13 @@ namespace app {
 namespace {
 
 // The templates the code itself loads by name.
+// Templates the code loads by name, besides the effects of kCodeEffectTemplates.
 const char* const kCodeTemplates[] = {
-    "prefab/askNode",           "prefab/tips",           "prefab/bubble",
-    "prefab/mainGame",          "prefab/enemyParent",    "prefab/timesLight",
-    "prefab/otherGfx/screenKill", "prefab/otherGfx/blood", "prefab/otherGfx/coin",
-    "prefab/otherGfx/cup",      "prefab/iceWater/IceWater_13", "prefab/electric/Electric_15",
-    "prefab/electric/Electric_16", "prefab/fire/Fire_19", "Rigmo/Rigmo_Units/boss40",
+    "prefab/askNode",           "prefab/tips",              "prefab/bubble",
+    "prefab/mainGame",          "prefab/enemyParent",       "prefab/timesLight",
     "Rigmo/Rigmo_Units/boss00", "Rigmo/Rigmo_Units/boss01", "Rigmo/Rigmo_Units/boss02",
-    "Rigmo/Rigmo_Units/boss10", "Rigmo/Rigmo_Units/boss20", "Rigmo/Rigmo_Units/boss30"};
+    "Rigmo/Rigmo_Units/boss10", "Rigmo/Rigmo_Units/boss20", "Rigmo/Rigmo_Units/boss30",
+    "Rigmo/Rigmo_Units/boss40"};
 
 class Checker {
 public:
