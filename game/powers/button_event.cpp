@@ -61,7 +61,9 @@ void buttonEvent::onPointerUp(eng::PointerEventData&) {
 void buttonEvent::update() {
     if (longCheckCount <= 0) return;
     longCheckCount -= scene().clock().deltaTime();
-    if (longCheckCount <= 0 && inBattle) {
+    // The same float tolerance as the engine's waits: 0.5 s at 60 fps is 30 frames.
+    if (longCheckCount <= 1e-6f && inBattle) {
+        longCheckCount = 0;
         run(longTouchCall);
         buttonFunction = [] {};
     }
