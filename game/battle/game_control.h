@@ -261,6 +261,8 @@ private:
     float drawArcAngle();
     void setUpMissionLogo();
     void showRockerControls();
+    // The announcement's start button begins the fight.
+    void wireWaveStart();
 
     // Frame loop steps.
     void advanceSpawning(float dt);

@@ -6,6 +6,7 @@
 #include "engine/time/routine.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
@@ -58,6 +59,7 @@ void gameControl::initGame(startControl* home, const std::vector<std::array<int,
         if (auto* warning = marker->getComponent<warningControl>())
             warning->initWarning(tools->selfSkillConfig.at(0).areaTarget);
     showRockerControls();
+    wireWaveStart();
     newWave();
 
     if (sc && sc->guideStep == 0) {
@@ -183,6 +185,20 @@ void gameControl::setUpMissionLogo() {
             if (panel) panel->setActive(false);
         },
         true);
+}
+
+void gameControl::wireWaveStart() {
+    eng::Node* tips = newWaveTipsNode.get();
+    eng::Node* start = tips ? tips->child("startButton") : nullptr;
+    auto* button = start ? start->getComponent<eng::Button>() : nullptr;
+    if (!button) return;
+    button->removeAllListeners();
+    eng::Handle<gameControl> self = handleAs<gameControl>();
+    button->addListener([self] {
+        if (!self || self->inBattle) return;
+        self->tools->playAudio("click");
+        self->closeNewWaveTips();
+    });
 }
 
 void gameControl::showRockerControls() {

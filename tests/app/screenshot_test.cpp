@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/app.h"
+#include "game/battle/game_control.h"
 #include "game/core/tools.h"
 #include "support/temp_dir.h"
 
@@ -115,6 +116,40 @@ TEST(Screenshot, DialogsAndTipsDrawOverTheBattle) {
             if (before.rgba[i] != after.rgba[i] || before.rgba[i + 1] != after.rgba[i + 1]) ++changed;
         }
     EXPECT_GT(changed, total / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The announcements of a mission, an elite and a boss wave, for looking at (kept with
+// IDOLGUARD_KEEP_SHOTS); each shows its panel over the battle.
+TEST(Screenshot, WaveAnnouncementsShowTheirPanel) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    o.startBattle = "story";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    eng::Node* battle = game.scene().find("gameParent/mainGame");
+    ASSERT_NE(battle, nullptr);
+    auto* gc = battle->getComponent<game::gameControl>();
+    for (int wave : {2, 3, 5}) {
+        SCOPED_TRACE(wave);
+        gc->inBattle = false;
+        gc->waveNum = wave - 1;
+        gc->newWave();
+        for (int i = 0; i < 5; ++i) game.frame(app::App::kHeadlessFrameTime);
+        const auto shot = dir.path() / ("wave" + std::to_string(wave) + ".png");
+        ASSERT_TRUE(game.writeScreenshot(shot.string()));
+        keep(shot);
+        EXPECT_TRUE(gc->newWaveTipsNode->activeSelf());
+        gc->closeNewWaveTips();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/store/store.h"
 #include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
 #include "game/powers/button_event.h"
 #include "support/battle.h"
 
@@ -150,6 +151,15 @@ TEST_F(BattleTest, AResumedRunTakesEverythingFromTheSave) {
     EXPECT_EQ(battle.elite.front(), 205);
     EXPECT_EQ(battle.extraMission[1], (std::array<int, 2>{1, 0}));  // wave 7: block 1's guard mission
     EXPECT_FALSE(battle.missionComplete);
+
+    // The announcement's start button begins the fight.
+    eng::Node* startButton = battle.newWaveTipsNode->child("startButton");
+    ASSERT_NE(startButton, nullptr);
+    startButton->getComponent<eng::Button>()->onClick.invoke();
+    EXPECT_TRUE(battle.inBattle);
+    EXPECT_FALSE(battle.newWaveTipsNode->activeSelf());
+    EXPECT_EQ(battle.shuaNumCount, battle.shuaCount);
+    EXPECT_GT(battle.shuaCount, 0);
 }
 
 TEST_F(BattleTest, ASaveWithoutACompleteRunStartsANewOne) {
