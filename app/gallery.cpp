@@ -7,6 +7,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/fx/rain_effect.h"
 #include "engine/fx/snow_effect.h"
+#include "engine/render/camera.h"
 #include "engine/rig/rig.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
@@ -24,6 +25,9 @@ public:
     std::vector<std::string> states{"idle", "run", "attack", "debuff_stun", "death"};
     float secondsPerState = 2.0f;
     float secondsPerWeather = 6.0f;
+    // Half the view's height in world units; 0 keeps the battle camera's. A whole number of
+    // screen pixels per art pixel keeps the art crisp: 18 draws every art pixel as 2x2.
+    float cameraSize = 0;
     eng::Handle<eng::RainEffect> rain;
     eng::Handle<eng::SnowEffect> snow;
     eng::Handle<eng::Button> soundButton;
@@ -41,6 +45,7 @@ public:
         f("states", states);
         f("secondsPerState", secondsPerState);
         f("secondsPerWeather", secondsPerWeather);
+        f("cameraSize", cameraSize);
         f("rain", rain);
         f("snow", snow);
         f("soundButton", soundButton);
@@ -55,6 +60,7 @@ public:
     }
 
     void start() override {
+        if (auto* camera = scene().service<eng::Camera>(); camera && cameraSize > 0) camera->size = cameraSize;
         listen();
         if (!states.empty()) startRoutine(cycleStates());
         startRoutine(cycleWeather());
