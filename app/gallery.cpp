@@ -7,6 +7,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/fx/rain_effect.h"
 #include "engine/fx/snow_effect.h"
+#include "engine/render/camera.h"
 #include "engine/rig/rig.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
@@ -26,6 +27,9 @@ public:
     float secondsPerWeather = 6.0f;
     eng::Handle<eng::Node> effects;  // once-through effects hide at their end; they come back
     float secondsPerReplay = 1.0f;
+    // Half the view's height in world units; 0 keeps the battle camera's. A whole number of
+    // screen pixels per art pixel keeps the art crisp: 18 draws every art pixel as 2x2.
+    float cameraSize = 0;
     eng::Handle<eng::RainEffect> rain;
     eng::Handle<eng::SnowEffect> snow;
     eng::Handle<eng::Button> soundButton;
@@ -45,6 +49,7 @@ public:
         f("secondsPerWeather", secondsPerWeather);
         f("effects", effects);
         f("secondsPerReplay", secondsPerReplay);
+        f("cameraSize", cameraSize);
         f("rain", rain);
         f("snow", snow);
         f("soundButton", soundButton);
@@ -59,6 +64,7 @@ public:
     }
 
     void start() override {
+        if (auto* camera = scene().service<eng::Camera>(); camera && cameraSize > 0) camera->size = cameraSize;
         listen();
         if (!states.empty()) startRoutine(cycleStates());
         startRoutine(cycleWeather());

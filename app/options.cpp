@@ -23,7 +23,8 @@ std::string usage() {
            "  --data-dir DIR        where the save lives (default $XDG_DATA_HOME/idolguard)\n"
            "  --assets DIR          where the game's resources are\n"
            "  --screenshot FILE     write the last frame to a PNG (works headless)\n"
-           "  --scene NAME          open another scene: gallery (the engine's showcase)\n"
+           "  --scene NAME          open another scene: gallery (the engine's showcase) or\n"
+           "                        units (every unit's template, its states in turn)\n"
            "  --start-battle MODE   go straight into a new run: story or endless\n"
            "  --export-art DIR      write the sprite atlases and contact sheets as PNG, then stop\n"
            "  --export-sounds DIR   write every sound and music track as WAV, then stop\n"
@@ -82,8 +83,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--scene") {
             const std::string* v = value("a scene name");
             if (!v) return r;
-            if (*v != "main" && *v != "gallery") {
-                r.error = "--scene knows main and gallery, not '" + *v + "'";
+            if (*v != "main" && *v != "gallery" && *v != "units") {
+                r.error = "--scene knows main, gallery and units, not '" + *v + "'";
                 return r;
             }
             o.scene = *v;

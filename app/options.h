@@ -15,7 +15,7 @@ struct Options {
     std::string dataDir;                 // where the save lives; the user's data dir if empty
     std::string assetsDir;               // the packaged resources; found by itself if empty
     std::string screenshot;              // write the last frame here as a PNG
-    std::string scene = "main";          // which scene to open: "main" or "gallery"
+    std::string scene = "main";          // which scene to open: "main", "gallery" or "units"
     std::string exportArt;               // write the atlases and contact sheets here, then stop
     std::string exportSounds;            // write every sound as a WAV file here, then stop
     std::string startBattle;             // "story" or "endless": go straight into a new run

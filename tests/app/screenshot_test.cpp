@@ -152,4 +152,21 @@ TEST(Screenshot, WaveAnnouncementsShowTheirPanel) {
     }
 }
 
+// Every unit's template on the meadow: the kits' colours show, not only the grass.
+TEST(Screenshot, UnitsSceneDrawsEveryKitOverTheMeadow) {
+    test::TempDir dir;
+    const Picture p = shoot("units", dir.path(), 30);
+    if (p.rgba.empty()) GTEST_SKIP() << "no GL on this machine";
+    std::map<std::uint32_t, int> counts;
+    for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4)
+        ++counts[(std::uint32_t{p.rgba[i]} << 16) | (std::uint32_t{p.rgba[i + 1]} << 8) | p.rgba[i + 2]];
+    const int meadow = counts[0x3e8e5a];
+    EXPECT_GT(meadow, p.width * p.height / 2) << "the meadow is the background";
+    EXPECT_LT(meadow, p.width * p.height * 95 / 100) << "units cover part of it";
+    // Outlines, cloth, skin, steel and the elements' colours all turn up somewhere.
+    for (std::uint32_t colour : {0x1a1c2cu, 0x5d275du, 0xb13e53u, 0xef7d57u, 0xffcd75u, 0xa7f070u, 0x38b764u,
+                                 0x3b5dc9u, 0x41a6f6u, 0x73eff7u, 0xf4f4f4u, 0x94b0c2u, 0x566c86u, 0x333c57u})
+        EXPECT_GT(counts[colour], 100) << std::hex << colour;
+}
+
 }  // namespace
