@@ -23,4 +23,11 @@ public:
     virtual void drawWorld(DrawList& list, const DrawContext& context) = 0;
 };
 
+// A component whose node's world sprites something else draws (an interface portrait of a
+// rig): the world pass leaves that node's whole subtree alone.
+class DrawsSpritesBelow {
+public:
+    virtual ~DrawsSpritesBelow() = default;
+};
+
 }  // namespace eng

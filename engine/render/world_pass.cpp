@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "engine/core/log.h"
+#include "engine/render/drawable.h"
 #include "engine/render/sprite_renderer.h"
 
 namespace eng {
@@ -53,6 +54,7 @@ void WorldPass::build(Scene& scene, const DrawContext& context, DrawList& list) 
         Frame f = stack.back();
         stack.pop_back();
         if (!f.node->activeInHierarchy()) continue;
+        if (f.node->getComponent<DrawsSpritesBelow>()) continue;
         const int index = tree++;
         for (const auto& c : f.node->components()) {
             if (!c->enabled()) continue;

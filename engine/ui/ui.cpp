@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/ui/sprite_portrait.h"
 #include "engine/ui/ui_fields.h"
 
 namespace eng {
@@ -18,6 +19,7 @@ void addUiTypes(ComponentRegistry& registry) {
     registry.add<Dropdown>();
     registry.add<InputField>();
     registry.add<ScrollView>();
+    registry.add<SpritePortrait>();
 }
 
 }  // namespace eng

@@ -11,6 +11,7 @@
 #include "engine/time/routine.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "engine/ui/sprite_portrait.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
@@ -216,9 +217,11 @@ void gameControl::showPreview(eng::Node* container, const std::string& rig, floa
     if (!container) return;
     eng::Node* preview = tools->setAObject(tools->loadResource(rig), *container, container->position().xy());
     if (!preview) return;
-    // The announcement's rig previews stand in the panel, looking toward the player.
+    // The announcement's rig previews stand in the panel, turned toward the battlefield. The
+    // panel draws them at one size per art pixel whatever the rig's own scale: 350 is an elite's.
     preview->setLocalScale({-size, size, 0});
     if (auto* group = preview->getComponent<eng::SortingGroup>()) group->sortingOrder = 100;
+    if (auto* portrait = container->getComponent<eng::SpritePortrait>()) portrait->unitScale = 0.09f * 350 / size;
 }
 
 void gameControl::playMusic(const std::string& clip) {

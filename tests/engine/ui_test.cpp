@@ -1423,3 +1423,38 @@ TEST_F(UiTest, ShowcaseRendersThroughTheRenderer) {
 }
 
 }  // namespace
+
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/world_pass.h"
+#include "engine/ui/sprite_portrait.h"
+
+namespace {
+
+// A rig's picture in a panel: the canvas draws the world sprites below a portrait, standing on
+// the bottom centre of its rectangle, and the world pass leaves them alone.
+TEST_F(UiTest, PortraitsDrawTheirWorldSpritesInsideTheInterface) {
+    Node& root = canvas();
+    Node& frame = box(root, "frame", {100, 50, 200, 100}, false);
+    frame.addComponent<eng::SpritePortrait>().unitScale = 10;
+    Node& unit = frame.createChild("unit");
+    unit.setLocalScale({-2, 2, 1});  // turned and doubled, as a preview is
+    auto& sprite = unit.createChild("body").addComponent<eng::SpriteRenderer>();
+    sprite.atlas = "test";
+    sprite.sprite = "bar";  // 32x8 art pixels: 3.2 x 0.8 units
+
+    const DrawList& list = draw(root);
+    ASSERT_EQ(list.quads().size(), 1u);
+    const Rect r = listRect(list.quads()[0]);
+    // Centred on x = 200, standing on y = 50; 3.2 x 2 x 10 = 64 wide, 16 high; mirrored.
+    EXPECT_NEAR(std::min(r.x, r.x + r.width), 168, 1e-3);
+    EXPECT_NEAR(std::abs(r.width), 64, 1e-3);
+    EXPECT_NEAR(std::abs(r.height), 16, 1e-3);
+
+    eng::WorldPass pass;
+    eng::DrawList world;
+    eng::DrawContext context{&sprites, &camera, {1280, 720}};
+    pass.build(scene, context, world);
+    EXPECT_TRUE(world.quads().empty());
+}
+
+}  // namespace
