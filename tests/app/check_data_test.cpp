@@ -56,6 +56,8 @@ TEST_F(CheckData, NamesTheFileKeyAndFieldOfEachFault) {
         {"prefab/tips.json", "\"sprite\": \"tip\"", "\"sprite\": \"tipz\"", "prefab/tips.json: node \"\": no sprite \"tipz\""},
         {"rig/soldier.json", "\"sprite\": \"head\"", "\"sprite\": \"heda\"", "no sprite \"heda\" in Rigmo/move/rigmo"},
         {"config/local.json", "\"talentDes0\"", "\"talentDez0\"", "config/talent.json: key \"0\": no text \"talentDes0\""},
+        {"art/ui/curse_icons.txt", "sprite hard3\n", "sprite hardThree\n",
+         "config/curse.json: key \"3\": no sprite \"hard3\" in image/ui/ui"},
     };
     for (const auto& c : cases) {
         fresh();
