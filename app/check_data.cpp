@@ -38,6 +38,7 @@ public:
         checkTables();
         checkSounds();
         checkTemplatesTheDataNames();
+        checkIconsOfTableRows();
         checkEveryTemplateFile();
         checkRigs();
         checkTexts();
@@ -88,6 +89,15 @@ private:
         }
         for (const auto& [id, e] : tables_.enemyConfig)
             requireTemplate(e.prefab, "config/enemy.json: key \"" + std::to_string(id) + "\", field \"prefab\"");
+    }
+
+    // The talent and curse screens show one icon per row, by the row's id.
+    void checkIconsOfTableRows() {
+        for (const auto& [id, t] : tables_.talentConfig)
+            requireSprite("image/ui/ui", "talentIcon" + std::to_string(id),
+                          "config/talent.json: key \"" + std::to_string(id) + "\"");
+        for (const auto& [id, c] : tables_.curseConfig)
+            requireSprite("image/ui/ui", "hard" + std::to_string(id), "config/curse.json: key \"" + std::to_string(id) + "\"");
     }
 
     void checkEveryTemplateFile() {

@@ -58,6 +58,8 @@ TEST_F(CheckData, NamesTheFileKeyAndFieldOfEachFault) {
         {"config/local.json", "\"talentDes0\"", "\"talentDez0\"", "config/talent.json: key \"0\": no text \"talentDes0\""},
         {"prefab/fire/Fire_02.json", "\"fireBurst3\"", "\"fireBurst9\"",
          "prefab/fire/Fire_02.json: node \"\", SpriteAnimation: no sprite \"fireBurst9\" in image/skill/skill"},
+        {"art/ui/curse_icons.txt", "sprite hard3\n", "sprite hardThree\n",
+         "config/curse.json: key \"3\": no sprite \"hard3\" in image/ui/ui"},
     };
     for (const auto& c : cases) {
         fresh();
