@@ -519,7 +519,8 @@ protected:
     Rig& spawn(const char* path) {
         eng::PrefabRef prefab = prefabs.load(path);
         EXPECT_TRUE(prefab) << path;
-        Rig* rig = prefab ? prefab->instantiate(scene.root()).getComponent<Rig>() : nullptr;
+        // A group picture (the four riders) holds its rigs below it.
+        Rig* rig = prefab ? prefab->instantiate(scene.root()).getComponentInChildren<Rig>() : nullptr;
         EXPECT_NE(rig, nullptr) << path;
         return rig ? *rig : scene.createNode("none").addComponent<Rig>();
     }
