@@ -91,6 +91,9 @@ EMSCRIPTEN_KEEPALIVE const char* idolguard_store_dump() {
     return json.c_str();
 }
 
+// Frames run so far, so a test can wait for the game rather than for the clock.
+EMSCRIPTEN_KEEPALIVE long idolguard_frames_run() { return game ? game->framesRun() : 0; }
+
 // Saves a text value through the game's own store, as the game would (a developer's hook: the
 // browser test keeps a value across a reload with it).
 EMSCRIPTEN_KEEPALIVE int idolguard_store_save_text(const char* key, const char* text) {
