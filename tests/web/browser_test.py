@@ -337,9 +337,14 @@ class Pointers(PageTest):
         wait_frames(3)
         self.assertTrue(self.status().startswith(start), f"status is {self.status()!r}")
 
-    def test_a_tap_presses_a_button(self):
+    def test_a_tap_presses_a_button_and_the_sound_runs(self):
+        # Headless chromium lets sound start without a gesture, so only the end state shows here.
         touch(SOUND_BUTTON)
         self.wait_for_status("button: click played")
+        deadline = time.time() + 5
+        while driver.execute_script("return Module.audioState()") != "running" and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(driver.execute_script("return Module.audioState()"), "running")
         self.assertNoConsoleErrors()
 
     def test_a_mouse_click_flips_the_toggle(self):
