@@ -247,6 +247,20 @@ def wait_for_stored_change(before, seconds=15):
     raise AssertionError("the save never reached the browser's storage")
 
 
+def wait_for_stored_rest(before, seconds=15):
+    """Waits until the save in the browser's storage changed and then stayed the same a while:
+    the writes queued behind the first have landed too."""
+    last = wait_for_stored_change(before, seconds)
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        time.sleep(0.5)
+        now = stored_file()
+        if now == last:
+            return now
+        last = now
+    raise AssertionError("the save in the browser's storage never settled")
+
+
 def desktop_tool(*parts):
     if not settings.desktop:
         raise unittest.SkipTest("no desktop build given (--desktop)")
@@ -412,8 +426,7 @@ class Save(PageTest):
         self.assertRunning(open_game("?scene=gallery"))
         before = stored_file()
         driver.execute_script("for (let i = 0; i <= 20; ++i) Module.idolguard.storeSaveText('counter', 'n' + i)")
-        wait_for_stored_change(before)
-        time.sleep(1)  # the writes queued behind the first
+        wait_for_stored_rest(before)
         self.assertRunning(open_game("?scene=gallery"))
         dump = driver.execute_script("return Module.idolguard.storeDump()")
         self.assertEqual(dump["counter"]["value"], "n20")
