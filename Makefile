@@ -1,6 +1,8 @@
 # The two commands of the README, for a fresh Debian 12 machine:
 #   make play   install what is missing, build, open the game
-#   make test   install what is missing, build with sanitizers, run every test
+#   make test   install what is missing, build with sanitizers, run every test (the desktop's,
+#               then the browser build's in headless chromium)
+#   make web    the browser build: a page in build-web/ (docs/web.md)
 # Packages are installed with apt-get (through sudo when not root); nothing else is downloaded.
 
 SHELL := /bin/bash
@@ -9,6 +11,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev \
   libsdl2-dev libgles-dev libegl1 libgl1-mesa-dri libegl-mesa0 libstb-dev libopenal-dev fonts-unifont
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libbenchmark-dev
+WEB_PACKAGES := emscripten cmake ninja-build nlohmann-json3-dev libstb-dev fonts-unifont
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium chromium-driver python3-selenium python3-pil
+# Debian's emscripten runs its JavaScript tools with Debian's node, whose modules live here.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -22,7 +28,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: play test deps-play deps-test build-release build-test bench clean
+.PHONY: play test test-web web deps-play deps-test deps-web deps-web-test build-release build-test bench clean
 
 play: deps-play build-release
 	./build/release/app/idolguard
@@ -33,12 +39,28 @@ test: deps-test build-test
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-web
+
+# The page in chromium; it also reads a save of the desktop build made by build-test.
+# Debian's python3 (not another one on PATH): the selenium and PIL modules are Debian's.
+test-web: deps-web-test web
+	/usr/bin/python3 tests/web/browser_test.py --page build-web --desktop build/test --out build/web-test
+
+web: deps-web
+	$(WEB_ENV) emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DIDOLGUARD_WEB_OUTPUT=$(CURDIR)/build-web
+	$(WEB_ENV) cmake --build build/web -j $(JOBS)
 
 deps-play:
 	$(call install_missing,$(BUILD_PACKAGES))
 
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
+
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES))
+
+deps-web-test:
+	$(call install_missing,$(WEB_TEST_PACKAGES))
 
 build-release:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DIDOLGUARD_TESTS=OFF -DIDOLGUARD_BENCH=OFF
@@ -55,4 +77,4 @@ bench: deps-test
 	for b in build/bench/bench/*_bench; do $$b; done
 
 clean:
-	rm -rf build
+	rm -rf build build-web

@@ -44,6 +44,17 @@ App::~App() {
 }
 
 bool App::init() {
+    if (!findAssets()) return false;
+    store_.open(saveSettings());  // reports by itself what it found
+    return initAfterSave();
+}
+
+void App::initThen(std::function<void(bool)> ready) {
+    if (!findAssets()) return ready(false);
+    store_.openThen(saveSettings(), [this, ready = std::move(ready)](eng::Store::OpenResult) { ready(initAfterSave()); });
+}
+
+bool App::findAssets() {
     namespace fs = std::filesystem;
     std::error_code ec;
     const std::string assetsDir = findAssetsDir(options_.assetsDir);
@@ -53,13 +64,17 @@ bool App::init() {
         return false;
     }
     assets_ = std::make_unique<eng::Assets>(assetsDir);
+    return true;
+}
 
-    const fs::path dataDir = options_.dataDir.empty() ? eng::defaultDataDir() : fs::path(options_.dataDir);
+eng::Store::Settings App::saveSettings() const {
     eng::Store::Settings settings;
-    settings.dataDir = dataDir;
+    settings.dataDir = options_.dataDir.empty() ? eng::defaultDataDir() : std::filesystem::path(options_.dataDir);
     settings.password = build::storePassword;
-    store_.open(settings);  // reports by itself what it found
+    return settings;
+}
 
+bool App::initAfterSave() {
     atlases_ = std::make_unique<eng::AtlasLibrary>(*assets_);
     sprites_ = std::make_unique<eng::AtlasSprites>(*atlases_, textures_);
     rigs_ = std::make_unique<eng::RigLibrary>(*assets_);

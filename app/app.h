@@ -3,6 +3,7 @@
 // callback) calls frame() from outside; nothing inside a frame blocks.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/options.h"
@@ -36,6 +37,9 @@ public:
     // (or an offscreen picture for a headless screenshot) and loads the scene. False, with
     // the reason logged, when the game cannot run.
     bool init();
+    // The same where the save is read asynchronously (the browser): `ready` gets what init()
+    // returns once the save is in memory and the scene is loaded.
+    void initThen(std::function<void(bool)> ready);
     // The developer's tools of --export-art and --export-sounds; true when one ran (the game
     // then stops, with `ok` telling whether everything was written).
     bool runExports(bool& ok);
@@ -63,6 +67,9 @@ public:
     bool startBattle(int gameMode);
 
 private:
+    bool findAssets();
+    eng::Store::Settings saveSettings() const;
+    bool initAfterSave();
     void openPicture();
     eng::Rect viewport() const;
     void render();

@@ -11,8 +11,28 @@
 
 #include "engine/core/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace eng {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL plays through a Web Audio context, which browsers keep suspended until
+// the player touches, clicks or types: the end of a touch is the earliest moment a phone allows.
+// Every such moment resumes it, so a context the browser suspended again comes back too.
+EM_JS(void, idolguard_resume_audio_on_input, (), {
+    var resume = function() {
+        var ctx = AL.currentCtx && AL.currentCtx.audioCtx;
+        if (ctx && ctx.state == "suspended") ctx.resume().catch(function() {});
+    };
+    ["touchend", "mouseup", "keydown"].forEach(function(type) {
+        document.addEventListener(type, resume, true);
+    });
+    Module.audioState = function() { return AL.currentCtx ? AL.currentCtx.audioCtx.state : "none"; };
+});
+#endif
 
 const char* alErrorName(ALenum e) {
     switch (e) {
@@ -223,6 +243,9 @@ std::unique_ptr<AudioSystem> createOpenAlAudio(const AudioOptions& options) {
     }
     auto audio = std::make_unique<OpenAlAudio>(device, context, options.boostedCopies);
     audio->probeGain();
+#ifdef __EMSCRIPTEN__
+    idolguard_resume_audio_on_input();
+#endif
     const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
     log::info("audio: OpenAL on '", name ? name : "?", "'");
     return audio;

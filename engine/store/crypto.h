@@ -1,11 +1,13 @@
 // The few cryptographic primitives the save store needs, behind a tiny interface: the desktop
 // build implements it with OpenSSL (crypto_openssl.cpp); the browser build, which has no
-// OpenSSL, gets its own implementation beside it. Nothing outside engine/store uses this.
+// OpenSSL, with the browser's Web Crypto (crypto_webcrypto.cpp). Nothing outside engine/store
+// uses this.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -32,5 +34,22 @@ std::optional<Key> deriveKey(std::string_view password, ByteView salt, std::uint
 // data, other additional data, or another key) or the input is too short to hold a tag.
 std::optional<Bytes> seal(const Key& key, ByteView iv, ByteView aad, ByteView plaintext);
 std::optional<Bytes> open(const Key& key, ByteView iv, ByteView aad, ByteView sealed);
+
+// The same three for a caller that can wait, which is what the store uses: Web Crypto only
+// answers asynchronously. The inputs are copied before these return; `done` runs exactly once,
+// before they return where the implementation answers at once (the desktop's), later from the
+// browser's event loop otherwise. The synchronous forms above exist only on the desktop.
+using KeyDone = std::function<void(std::optional<Key>)>;
+using BytesDone = std::function<void(std::optional<Bytes>)>;
+void deriveKeyThen(std::string_view password, ByteView salt, std::uint32_t iterations, KeyDone done);
+void sealThen(const Key& key, ByteView iv, ByteView aad, ByteView plaintext, BytesDone done);
+void openThen(const Key& key, ByteView iv, ByteView aad, ByteView sealed, BytesDone done);
+
+// True where the ...Then forms call `done` before they return.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool answersAtOnce = false;
+#else
+inline constexpr bool answersAtOnce = true;
+#endif
 
 }  // namespace eng::crypto

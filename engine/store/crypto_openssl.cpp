@@ -125,4 +125,16 @@ std::optional<Bytes> open(const Key& key, ByteView iv, ByteView aad, ByteView se
     return out;
 }
 
+void deriveKeyThen(std::string_view password, ByteView salt, std::uint32_t iterations, KeyDone done) {
+    done(deriveKey(password, salt, iterations));
+}
+
+void sealThen(const Key& key, ByteView iv, ByteView aad, ByteView plaintext, BytesDone done) {
+    done(seal(key, iv, aad, plaintext));
+}
+
+void openThen(const Key& key, ByteView iv, ByteView aad, ByteView sealed, BytesDone done) {
+    done(open(key, iv, aad, sealed));
+}
+
 }  // namespace eng::crypto

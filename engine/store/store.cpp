@@ -15,6 +15,7 @@
 
 #include "build_config.h"
 #include "engine/core/log.h"
+#include "engine/store/save_dir.h"
 #include "engine/store/store_format.h"
 
 namespace eng {
@@ -142,20 +143,22 @@ ReadStatus readWholeFile(const fs::path& path, std::vector<std::uint8_t>& out, s
 // backup costs no second derivation.
 class KeyCache {
   public:
-    explicit KeyCache(std::string_view password) : password_(password) {}
+    explicit KeyCache(std::string password) : password_(std::move(password)) {}
 
-    const crypto::Key* get(const savefile::Salt& salt, std::uint32_t iterations) {
+    void get(const savefile::Salt& salt, std::uint32_t iterations,
+             std::function<void(std::optional<crypto::Key>)> done) {
         for (const auto& [s, n, key] : keys_) {
-            if (s == salt && n == iterations) return &key;
+            if (s == salt && n == iterations) return done(key);
         }
-        auto key = crypto::deriveKey(password_, salt, iterations);
-        if (!key) return nullptr;
-        keys_.emplace_back(salt, iterations, *key);
-        return &std::get<2>(keys_.back());
+        crypto::deriveKeyThen(password_, salt, iterations,
+                              [this, salt, iterations, done = std::move(done)](std::optional<crypto::Key> key) {
+                                  if (key) keys_.emplace_back(salt, iterations, *key);
+                                  done(key);
+                              });
     }
 
   private:
-    std::string_view password_;
+    std::string password_;
     std::vector<std::tuple<savefile::Salt, std::uint32_t, crypto::Key>> keys_;
 };
 
@@ -167,39 +170,53 @@ struct SaveRead {
     crypto::Key key{};
 };
 
-SaveRead readSave(const fs::path& path, KeyCache& keys) {
-    SaveRead result;
-    std::vector<std::uint8_t> bytes;
-    result.status = readWholeFile(path, bytes, result.why);
-    if (result.status != ReadStatus::ok) return result;
-    result.status = ReadStatus::unreadable;
+using SaveReadDone = std::function<void(SaveRead)>;
 
-    const auto header = savefile::decodeHeader(bytes, result.why);
-    if (!header) return result;
-    const crypto::Key* key = keys.get(header->salt, header->iterations);
-    if (!key) {
-        result.why = "the key could not be derived";
-        return result;
-    }
-    const crypto::ByteView all(bytes);
-    const auto plain = crypto::open(*key, header->iv, all.first(savefile::headerSize),
-                                    all.subspan(savefile::headerSize));
+void decrypted(SaveRead result, const savefile::Header& header, const crypto::Key& key,
+               std::optional<crypto::Bytes> plain, const SaveReadDone& done) {
     if (!plain) {
         result.why =
             "it does not decrypt: the file is damaged or was written with another password";
-        return result;
+        return done(std::move(result));
     }
     try {
         result.values = savefile::decodePayload(
             std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
     } catch (const savefile::FormatError& e) {
         result.why = e.what();
-        return result;
+        return done(std::move(result));
     }
-    result.header = *header;
-    result.key = *key;
+    result.header = header;
+    result.key = key;
     result.status = ReadStatus::ok;
-    return result;
+    done(std::move(result));
+}
+
+// `keys` must outlive the read.
+void readSave(const fs::path& path, KeyCache& keys, SaveReadDone done) {
+    SaveRead result;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    result.status = readWholeFile(path, *bytes, result.why);
+    if (result.status != ReadStatus::ok) return done(std::move(result));
+    result.status = ReadStatus::unreadable;
+
+    const auto header = savefile::decodeHeader(*bytes, result.why);
+    if (!header) return done(std::move(result));
+    keys.get(header->salt, header->iterations,
+             [result = std::move(result), header = *header, bytes,
+              done = std::move(done)](std::optional<crypto::Key> key) mutable {
+                 if (!key) {
+                     result.why = "the key could not be derived";
+                     return done(std::move(result));
+                 }
+                 const crypto::ByteView all(*bytes);
+                 crypto::openThen(*key, header.iv, all.first(savefile::headerSize),
+                                  all.subspan(savefile::headerSize),
+                                  [result = std::move(result), header, key = *key,
+                                   done = std::move(done)](std::optional<crypto::Bytes> plain) mutable {
+                                      decrypted(std::move(result), header, key, std::move(plain), done);
+                                  });
+             });
 }
 
 // fflush only hands the bytes to the system; fsync is what makes them survive a power cut.
@@ -220,17 +237,6 @@ bool writeDurably(const fs::path& path, const std::vector<std::uint8_t>& bytes, 
         ok = false;
     }
     return ok;
-}
-
-// Makes the renames themselves durable. Best effort: not every file system can sync a
-// directory, and the files are complete either way.
-void syncDirectory([[maybe_unused]] const fs::path& dir) {
-#if defined(IDOLGUARD_STORE_POSIX) && defined(O_DIRECTORY)
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-#endif
 }
 
 // profile.sav -> profile.sav.unreadable-1, -2, ...: the first name not taken.
@@ -292,12 +298,261 @@ fs::path Store::backupFile() const {
     return mainFile_.empty() ? fs::path() : backupOf(mainFile_);
 }
 
+// The file half of a save: seals the payload and puts the file in place (temporary file,
+// flush and sync, the current file renamed to the backup, the temporary one renamed over it,
+// the directory persisted). One write at a time: a save asked for while one is on its way waits,
+// and of those waiting only the newest is written, as each holds every value.
+class Store::Writer : public std::enable_shared_from_this<Store::Writer> {
+  public:
+    Writer(fs::path dataDir, fs::path mainFile, const crypto::Key& key, const savefile::Salt& salt,
+           std::uint32_t iterations)
+        : dataDir_(std::move(dataDir)), mainFile_(std::move(mainFile)), key_(key) {
+        header_.salt = salt;
+        header_.iterations = iterations;
+    }
+
+    // The write's result when it finished before this returns (the desktop), else true: the
+    // write is on its way and logs its own failure.
+    bool submit(std::string payload) {
+        if (busy_) {
+            next_ = std::move(payload);
+            return true;
+        }
+        busy_ = true;
+        lastOk_ = false;
+        start(std::move(payload));
+        return busy_ || lastOk_;
+    }
+
+  private:
+    void start(std::string payload) {
+        savefile::Header header = header_;
+        if (!crypto::randomBytes(header.iv)) {
+            log::error("store: not saved: no random source for the IV");
+            return finish(false);
+        }
+        const auto head = savefile::encodeHeader(header);
+        crypto::sealThen(key_, header.iv, head,
+                         crypto::ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()),
+                                          payload.size()),
+                         [self = shared_from_this(), head](std::optional<crypto::Bytes> sealed) {
+                             self->place(head, std::move(sealed));
+                         });
+    }
+
+    void place(const std::array<std::uint8_t, savefile::headerSize>& head,
+               std::optional<crypto::Bytes> sealed) {
+        if (!sealed) {
+            log::error("store: not saved: encryption failed");
+            return finish(false);
+        }
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(head.size() + sealed->size());
+        bytes.insert(bytes.end(), head.begin(), head.end());
+        bytes.insert(bytes.end(), sealed->begin(), sealed->end());
+
+        const fs::path temp = tempOf(mainFile_);
+        const fs::path backup = backupOf(mainFile_);
+        std::error_code ec;
+        std::string why;
+        if (!writeDurably(temp, bytes, why)) {
+            log::error("store: not saved: cannot write ", temp, ": ", why);
+            fs::remove(temp, ec);
+            return finish(false);
+        }
+        // The current file becomes the backup, then the new one takes its place. A crash
+        // between the two renames leaves no main file but a complete backup, which open()
+        // falls back to.
+        const bool hasMain = fs::symlink_status(mainFile_, ec).type() != fs::file_type::not_found;
+        if (hasMain) {
+            fs::rename(mainFile_, backup, ec);
+            if (ec) {
+                log::error("store: not saved: cannot keep ", mainFile_,
+                           " as the backup: ", ec.message());
+                fs::remove(temp, ec);
+                return finish(false);
+            }
+        }
+        fs::rename(temp, mainFile_, ec);
+        if (ec) {
+            log::error("store: not saved: cannot rename ", temp, " to ", mainFile_, ": ",
+                       ec.message(), "; the previous save is in ", backup);
+            return finish(false);
+        }
+        savedir::persistThen(dataDir_, [self = shared_from_this()](bool persisted) {
+            if (!persisted) log::error("store: the save was written but could not be kept in ", self->dataDir_);
+            self->finish(persisted);
+        });
+    }
+
+    void finish(bool ok) {
+        lastOk_ = ok;
+        busy_ = false;
+        if (!next_) return;
+        std::string payload = std::move(*next_);
+        next_.reset();
+        busy_ = true;
+        start(std::move(payload));
+    }
+
+    fs::path dataDir_;
+    fs::path mainFile_;
+    crypto::Key key_;
+    savefile::Header header_;
+    bool busy_ = false;
+    bool lastOk_ = false;
+    std::optional<std::string> next_;
+};
+
+// One open on its way: the steps of Store::open, each continuing when the file layer answers.
+struct Store::Opening : std::enable_shared_from_this<Store::Opening> {
+    Opening(Store& s, const Settings& settings, std::function<void(OpenResult)> d)
+        : store(s), keys(settings.password), dataDir(settings.dataDir), done(std::move(d)) {}
+
+    Store& store;
+    KeyCache keys;
+    fs::path dataDir;  // as given, for messages
+    std::function<void(OpenResult)> done;
+    bool finished = false;
+    OpenResult result = OpenResult::fresh;
+    bool mainMissing = false;
+
+    void finish(OpenResult r) {
+        finished = true;
+        done(r);
+    }
+
+    // Runs a step; an exception in it ends the open, as an unreadable save. One thrown by the
+    // caller's `done` is theirs and goes on to them.
+    template <class Step>
+    void guard(Step&& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            if (finished) throw;
+            log::error("store: opening the save in ", dataDir, " failed: ", e.what());
+            store.values_.clear();
+            store.unreadable_.clear();
+            store.writer_.reset();
+            store.opened_ = false;
+            finish(OpenResult::unreadable);
+        }
+    }
+
+    void start() {
+        guard([&] {
+            std::error_code ec;
+            fs::create_directories(store.dataDir_, ec);
+            if (ec) log::error("store: cannot create ", store.dataDir_, ": ", ec.message());
+            savedir::attachThen(store.dataDir_, [self = shared_from_this()](bool attached) {
+                self->guard([&] { self->attached(attached); });
+            });
+        });
+    }
+
+    void attached(bool ok) {
+        if (!ok) {
+            log::error("store: the storage of ", store.dataDir_,
+                       " cannot be opened; saves last only until the game is closed");
+        }
+        // A temporary file only outlives a save that was interrupted before its rename; the
+        // main file or the backup still holds the last complete save.
+        const fs::path temp = tempOf(store.mainFile_);
+        std::error_code ec;
+        if (fs::exists(temp, ec)) {
+            log::info("store: removing ", temp, ", left by an interrupted save");
+            fs::remove(temp, ec);
+            if (ec) log::warn("store: cannot remove ", temp, ": ", ec.message());
+        }
+        readSave(store.mainFile_, keys, [self = shared_from_this()](SaveRead read) {
+            self->guard([&] { self->mainRead(std::move(read)); });
+        });
+    }
+
+    void mainRead(SaveRead read) {
+        if (read.status == ReadStatus::ok) {
+            result = OpenResult::loaded;
+            return adopt(std::move(read));
+        }
+        if (read.status == ReadStatus::unreadable) {
+            log::warn("store: ", store.mainFile_, " is unreadable: ", read.why);
+            store.unreadable_.push_back(store.mainFile_);
+        }
+        mainMissing = read.status == ReadStatus::missing;
+        readSave(backupOf(store.mainFile_), keys, [self = shared_from_this()](SaveRead backup) {
+            self->guard([&] { self->backupRead(std::move(backup)); });
+        });
+    }
+
+    void backupRead(SaveRead read) {
+        const fs::path backup = backupOf(store.mainFile_);
+        if (read.status == ReadStatus::ok) {
+            result = OpenResult::recoveredFromBackup;
+            log::warn("store: ", mainMissing ? "the save is missing; " : "", "using the backup ",
+                      backup);
+            return adopt(std::move(read));
+        }
+        if (read.status == ReadStatus::unreadable) {
+            log::warn("store: the backup ", backup, " is unreadable: ", read.why);
+            store.unreadable_.push_back(backup);
+        }
+        if (store.unreadable_.empty()) {
+            log::info("store: no save in ", store.dataDir_, " yet; starting a new one");
+        } else {
+            result = OpenResult::unreadable;
+            log::error("store: no readable save in ", store.dataDir_,
+                       "; starting empty. The unreadable files are kept and moved aside "
+                       "(to <name>.unreadable-<n>) before the next save");
+        }
+        startFresh();
+    }
+
+    void adopt(SaveRead read) {
+        store.values_ = std::move(read.values);
+        if (result == OpenResult::loaded) {
+            log::info("store: loaded ", store.values_.size(), " values from ", store.mainFile_);
+        }
+        opened(read.key, read.header.salt, read.header.iterations);
+    }
+
+    void startFresh() {
+        savefile::Salt salt{};
+        if (!crypto::randomBytes(salt)) return noKey();
+        keys.get(salt, savefile::defaultIterations,
+                 [self = shared_from_this(), salt](std::optional<crypto::Key> key) {
+                     self->guard([&] {
+                         if (!key) return self->noKey();
+                         self->opened(*key, salt, savefile::defaultIterations);
+                     });
+                 });
+    }
+
+    void noKey() {
+        log::error("store: no key could be made for a new save; nothing will be saved");
+        finish(result);
+    }
+
+    void opened(const crypto::Key& key, const savefile::Salt& salt, std::uint32_t iterations) {
+        store.writer_ = std::make_shared<Writer>(store.dataDir_, store.mainFile_, key, salt, iterations);
+        store.opened_ = true;
+        finish(result);
+    }
+};
+
 Store::OpenResult Store::open(const Settings& settings) {
+    if constexpr (!crypto::answersAtOnce) {
+        log::error("store: this build's crypto answers later; the save must be opened with openThen");
+        return OpenResult::unreadable;
+    }
+    OpenResult result = OpenResult::unreadable;
+    openThen(settings, [&result](OpenResult r) { result = r; });
+    return result;
+}
+
+void Store::openThen(const Settings& settings, std::function<void(OpenResult)> done) {
     values_.clear();
     unreadable_.clear();
-    key_ = {};
-    salt_.clear();
-    iterations_ = 0;
+    writer_.reset();
     opened_ = false;
     dataDir_.clear();
     mainFile_.clear();
@@ -308,89 +563,14 @@ Store::OpenResult Store::open(const Settings& settings) {
         log::error("store: the settings need a data directory and a plain file name (got ",
                    printable(settings.dataDir.string()), " and ", printable(settings.fileName),
                    "); nothing will be saved");
-        return OpenResult::unreadable;
+        return done(OpenResult::unreadable);
     }
-
-    try {
+    const auto opening = std::make_shared<Opening>(*this, settings, std::move(done));
+    opening->guard([&] {
         dataDir_ = settings.dataDir;
         mainFile_ = dataDir_ / name;
-        const fs::path backup = backupOf(mainFile_);
-        const fs::path temp = tempOf(mainFile_);
-
-        std::error_code ec;
-        fs::create_directories(dataDir_, ec);
-        if (ec) log::error("store: cannot create ", dataDir_, ": ", ec.message());
-
-        // A temporary file only outlives a save that was interrupted before its rename; the
-        // main file or the backup still holds the last complete save.
-        if (fs::exists(temp, ec)) {
-            log::info("store: removing ", temp, ", left by an interrupted save");
-            fs::remove(temp, ec);
-            if (ec) log::warn("store: cannot remove ", temp, ": ", ec.message());
-        }
-
-        KeyCache keys(settings.password);
-        OpenResult result = OpenResult::fresh;
-        SaveRead read = readSave(mainFile_, keys);
-        const ReadStatus mainStatus = read.status;
-        if (mainStatus == ReadStatus::ok) {
-            result = OpenResult::loaded;
-        } else {
-            if (mainStatus == ReadStatus::unreadable) {
-                log::warn("store: ", mainFile_, " is unreadable: ", read.why);
-                unreadable_.push_back(mainFile_);
-            }
-            const bool mainMissing = mainStatus == ReadStatus::missing;
-            read = readSave(backup, keys);
-            if (read.status == ReadStatus::ok) {
-                result = OpenResult::recoveredFromBackup;
-                log::warn("store: ", mainMissing ? "the save is missing; " : "",
-                          "using the backup ", backup);
-            } else {
-                if (read.status == ReadStatus::unreadable) {
-                    log::warn("store: the backup ", backup, " is unreadable: ", read.why);
-                    unreadable_.push_back(backup);
-                }
-                if (unreadable_.empty()) {
-                    log::info("store: no save in ", dataDir_, " yet; starting a new one");
-                } else {
-                    result = OpenResult::unreadable;
-                    log::error("store: no readable save in ", dataDir_,
-                               "; starting empty. The unreadable files are kept and moved aside "
-                               "(to <name>.unreadable-<n>) before the next save");
-                }
-            }
-        }
-
-        if (read.status == ReadStatus::ok) {
-            values_ = std::move(read.values);
-            key_ = read.key;
-            salt_.assign(read.header.salt.begin(), read.header.salt.end());
-            iterations_ = read.header.iterations;
-            if (result == OpenResult::loaded) {
-                log::info("store: loaded ", values_.size(), " values from ", mainFile_);
-            }
-        } else {
-            savefile::Salt salt{};
-            const crypto::Key* key = nullptr;
-            if (crypto::randomBytes(salt)) key = keys.get(salt, savefile::defaultIterations);
-            if (!key) {
-                log::error("store: no key could be made for a new save; nothing will be saved");
-                return result;
-            }
-            key_ = *key;
-            salt_.assign(salt.begin(), salt.end());
-            iterations_ = savefile::defaultIterations;
-        }
-        opened_ = true;
-        return result;
-    } catch (const std::exception& e) {
-        log::error("store: opening the save in ", settings.dataDir, " failed: ", e.what());
-        values_.clear();
-        unreadable_.clear();
-        opened_ = false;
-        return OpenResult::unreadable;
-    }
+        opening->start();
+    });
 }
 
 std::optional<StoreType> Store::typeOf(std::string_view key) const {
@@ -480,63 +660,14 @@ bool Store::writeFile() {
         return false;
     }
     if (!moveUnreadableAside()) return false;
-
-    savefile::Header header;
-    header.iterations = iterations_;
-    std::copy(salt_.begin(), salt_.end(), header.salt.begin());
-    if (!crypto::randomBytes(header.iv)) {
-        log::error("store: not saved: no random source for the IV");
-        return false;
-    }
-    std::vector<std::uint8_t> bytes;
+    std::string payload;
     try {
-        const std::string payload = savefile::encodePayload(values_);
-        const auto head = savefile::encodeHeader(header);
-        const auto sealed =
-            crypto::seal(key_, header.iv, head,
-                         crypto::ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()),
-                                          payload.size()));
-        if (!sealed) {
-            log::error("store: not saved: encryption failed");
-            return false;
-        }
-        bytes.reserve(head.size() + sealed->size());
-        bytes.insert(bytes.end(), head.begin(), head.end());
-        bytes.insert(bytes.end(), sealed->begin(), sealed->end());
+        payload = savefile::encodePayload(values_);
     } catch (const std::exception& e) {
         log::error("store: not saved: ", e.what());
         return false;
     }
-
-    const fs::path temp = tempOf(mainFile_);
-    const fs::path backup = backupOf(mainFile_);
-    std::error_code ec;
-    std::string why;
-    if (!writeDurably(temp, bytes, why)) {
-        log::error("store: not saved: cannot write ", temp, ": ", why);
-        fs::remove(temp, ec);
-        return false;
-    }
-    // The current file becomes the backup, then the new one takes its place. A crash between
-    // the two renames leaves no main file but a complete backup, which open() falls back to.
-    const bool hasMain = fs::symlink_status(mainFile_, ec).type() != fs::file_type::not_found;
-    if (hasMain) {
-        fs::rename(mainFile_, backup, ec);
-        if (ec) {
-            log::error("store: not saved: cannot keep ", mainFile_,
-                       " as the backup: ", ec.message());
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, mainFile_, ec);
-    if (ec) {
-        log::error("store: not saved: cannot rename ", temp, " to ", mainFile_, ": ", ec.message(),
-                   "; the previous save is in ", backup);
-        return false;
-    }
-    syncDirectory(dataDir_);
-    return true;
+    return writer_->submit(std::move(payload));
 }
 
 }  // namespace eng

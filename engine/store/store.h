@@ -9,12 +9,18 @@
 // back as another (an IntList and an IntArray are both lists of ints, but not the same thing to
 // the game). Every save rewrites the whole file through a temporary file and keeps the previous
 // good file as a backup; docs/store.md has the file layout and the crash-safety rules.
+//
+// Values are read and written in memory at once. The file work behind them may finish later:
+// in the browser the encryption is asynchronous, so the save is opened with openThen before
+// the game starts and every save's file is written after save() returned, one at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -153,7 +159,11 @@ class Store {
     Store& operator=(Store&&) = default;
 
     // Reads the save into memory; never throws. Problems are logged, naming the file and why.
+    // Only where the crypto answers at once (the desktop); elsewhere use openThen.
     OpenResult open(const Settings& settings);
+    // The same, telling `done` when the save is in memory: before this returns on the desktop,
+    // later in the browser. The store must stay where it is (not be moved) until then.
+    void openThen(const Settings& settings, std::function<void(OpenResult)> done);
     bool isOpen() const { return opened_; }
 
     bool exists(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -178,7 +188,9 @@ class Store {
     }
 
     // Sets the value and rewrites the file. Returns false (and logs why) if the file could not
-    // be written; the value is kept in memory either way, so the next save writes it too.
+    // be written; the value is kept in memory either way, so the next save writes it too. Where
+    // the file is written later (the browser), true means it is on its way; a failure then is
+    // logged.
     // Throws StoreError, changing nothing, for an empty key or text that is not UTF-8.
     // Only the store's own types match here; text literals and views take the overload below.
     template <class T, std::enable_if_t<isStoreValue<T>, int> = 0>
@@ -204,6 +216,9 @@ class Store {
     std::filesystem::path backupFile() const;
 
   private:
+    struct Opening;
+    class Writer;
+
     const StoreValue& require(std::string_view key, StoreType asked) const;
     const StoreValue* lookup(std::string_view key, StoreType asked) const;
     bool put(std::string_view key, StoreValue value);
@@ -215,9 +230,8 @@ class Store {
     std::filesystem::path mainFile_;
     // Unreadable files found by open(): moved aside before the first write, never overwritten.
     std::vector<std::filesystem::path> unreadable_;
-    crypto::Key key_{};
-    std::vector<std::uint8_t> salt_;
-    std::uint32_t iterations_ = 0;
+    // Seals and places the files, one write at a time; made by open().
+    std::shared_ptr<Writer> writer_;
     bool opened_ = false;
 };
 

@@ -1,0 +1,30 @@
+// The browser's save directory: emscripten's in-memory file system, mounted on IDBFS so the
+// page's IndexedDB keeps a copy that survives a reload (save_dir_web.js).
+#include <emscripten.h>
+
+#include <memory>
+
+#include "engine/store/save_dir.h"
+
+extern "C" {
+// save_dir_web.js; each calls idolguard_savedir_done(pending, ok) once, later.
+void idolguard_savedir_attach(const char* dir, void* pending);
+void idolguard_savedir_persist(const char* dir, void* pending);
+
+EMSCRIPTEN_KEEPALIVE void idolguard_savedir_done(void* pending, int ok) {
+    const std::unique_ptr<eng::savedir::Done> done(static_cast<eng::savedir::Done*>(pending));
+    (*done)(ok != 0);
+}
+}
+
+namespace eng::savedir {
+
+void attachThen(const std::filesystem::path& dir, Done done) {
+    idolguard_savedir_attach(dir.c_str(), new Done(std::move(done)));
+}
+
+void persistThen(const std::filesystem::path& dir, Done done) {
+    idolguard_savedir_persist(dir.c_str(), new Done(std::move(done)));
+}
+
+}  // namespace eng::savedir
