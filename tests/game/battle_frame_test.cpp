@@ -139,8 +139,9 @@ TEST_F(BattleFrame, TheAngelStrikesByItsKind) {
         EXPECT_EQ(battle.npcKillNum, c.enemies - c.aliveAfter);  // the angel's kills, not the player's
         EXPECT_EQ(battle.selfKillNum, 0);
         EXPECT_FLOAT_EQ(battle.npcKillSkillCount, 1);
-        if (c.kind == 1 && c.enemies == 0)
+        if (c.kind == 1 && c.enemies == 0) {
             EXPECT_EQ(battle.node().child("bulletParent")->childCount(), effectsBefore);
+        }
         scene().destroy(battle.node());
         frames(1);
     }
