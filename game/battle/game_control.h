@@ -228,6 +228,18 @@ public:
     // The end of the battle: won, or lost (`gameEnd(false, ...)`).
     void gameEnd(bool win, eng::Node* finalEnemy);
 
+    // Enemy units: their health bars, and the end of a wave once the last of them has fallen.
+    eng::Node* createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self);
+    void endWave();
+    // The ally offer after the skill choice; it comes with the allies, and until then the run
+    // goes on with the next wave.
+    void setNPCGroup(bool load);
+    // The weather choice; it comes with the weathers.
+    void setChooseWeatherNode(noFactorCall callback);
+    // The skill bar and weather buttons redrawn; they come with the skill bar and the weathers.
+    void renewSkillShow();
+    void renewWeatherButton();
+
     // Helpers shared by the battle's parts.
     // Talent k's bonus in this run: dataPerLevel x its level.
     float talentBonus(int k) const;
