@@ -23,6 +23,11 @@ class Tools;
 struct enemyMeta;
 struct enemySkillMeta;
 
+// Draw order of a figure standing at height y: kDepthOrderBase - y x kDepthOrderPerUnit, above
+// ground marks (negative orders) and below projectiles (a higher layer).
+inline constexpr int kDepthOrderBase = 1000;
+inline constexpr float kDepthOrderPerUnit = 20;
+
 class enemyObj : public eng::Component {
 public:
     static constexpr const char* kTypeName = "enemyObj";
@@ -156,6 +161,7 @@ private:
     eng::Routine active();
 
     // Behaviour steps.
+    void keepDepth();
     void followInterface();
     void advanceFreeze();
     void advanceRegeneration(float dt);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/time/tween.h"
 #include "game/battle/game_control.h"
@@ -37,8 +38,7 @@ float enemyObj::attackSpeedFactor() const {
 void enemyObj::update() {
     if (!gc || !gc->inBattle) return;
     const float dt = deltaTime();
-    eng::Vec3 p = node().position();
-    node().setPosition({p.x, p.y, node().localPosition().y * 0.01f});
+    keepDepth();
     followInterface();
     advanceFreeze();
     AI();
@@ -51,6 +51,15 @@ void enemyObj::update() {
     advanceRiderRebirth(dt);
     advanceSummonTimer(dt);
     advanceRiderTalk(dt);
+}
+
+// Lower on the field is nearer the viewer. The world pass sorts by order, not by z, so the
+// rig's group gets an order from the height too; the statue's seat uses the same rule.
+void enemyObj::keepDepth() {
+    const eng::Vec3 p = node().position();
+    node().setPosition({p.x, p.y, node().localPosition().y * 0.01f});
+    if (auto* group = node().getComponentInChildren<eng::SortingGroup>(true))
+        group->sortingOrder = kDepthOrderBase - static_cast<int>(std::lround(p.y * kDepthOrderPerUnit));
 }
 
 void enemyObj::followInterface() {
