@@ -46,15 +46,16 @@ float weaponOffset(int weaponType, eng::Rng& random) {
     }
 }
 
-eng::Vec3 worldOf(const eng::Node& unit, const char* anchor) {
-    const eng::Node* at = unit.find(anchor);
-    if (!at)
-        for (const auto& c : unit.children())
-            if ((at = c->find(anchor)) != nullptr) break;
+}  // namespace
+
+// The rig's own anchors fit its figure; the unit template's are the fallback.
+eng::Vec3 anchorOf(const eng::Node& unit, const char* anchor) {
+    const eng::Node* at = nullptr;
+    for (const auto& c : unit.children())
+        if ((at = c->find(anchor)) != nullptr) break;
+    if (!at) at = unit.find(anchor);
     return at ? at->position() : unit.position();
 }
-
-}  // namespace
 
 eng::Vec2 worldToInterface(const eng::Node& anyBattleNode, eng::Vec3 world) {
     const eng::Scene* scene = anyBattleNode.scene();
@@ -130,7 +131,7 @@ void enemyObj::initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* 
     const eng::Vec3 s = node().localScale();
     node().setLocalScale({s.x * look.scale, s.y * look.scale, s.z * look.scale});
 
-    if (eng::Node* bar = gc->createBloodBar(worldToInterface(node(), worldOf(node(), "node_blood")), look.barWidth,
+    if (eng::Node* bar = gc->createBloodBar(worldToInterface(node(), anchorOf(node(), "node_blood")), look.barWidth,
                                             look.barHeight, false))
         bloodBar = bar->handle();
     placeLabels(lookRank);
@@ -173,7 +174,7 @@ void enemyObj::placeLabels(int lookRank) {
     if (!parent) return;
     eng::Node* label = tools->setAObject(tools->loadPrefab("npcNameText"), *parent, {0, 0});
     if (!label) return;
-    label->setAnchoredPosition(worldToInterface(node(), worldOf(node(), "node_name")));
+    label->setAnchoredPosition(worldToInterface(node(), anchorOf(node(), "node_name")));
     if (auto* text = label->getComponentInChildren<eng::Label>(true))
         text->setText(tools->getLocalString("enemyName" + std::to_string(id)));
     const float s = rankLook(lookRank).nameScale;

@@ -215,5 +215,7 @@ private:
 // Where a world point falls in the battle interface: the anchored position of a node centred
 // in a full-screen panel of the interface canvas.
 eng::Vec2 worldToInterface(const eng::Node& anyBattleNode, eng::Vec3 world);
+// The world position of a unit's anchor child ("node_blood", "node_name", "node_bubble").
+eng::Vec3 anchorOf(const eng::Node& unit, const char* anchor);
 
 }  // namespace game

@@ -64,12 +64,7 @@ void enemyObj::keepDepth() {
 
 void enemyObj::followInterface() {
     auto place = [this](eng::Node* ui, const char* anchor) {
-        if (!ui) return;
-        const eng::Node* at = node().find(anchor);
-        if (!at)
-            for (const auto& c : node().children())
-                if ((at = c->find(anchor)) != nullptr) break;
-        ui->setAnchoredPosition(worldToInterface(node(), at ? at->position() : node().position()));
+        if (ui) ui->setAnchoredPosition(worldToInterface(node(), anchorOf(node(), anchor)));
     };
     place(bloodBar.get(), "node_blood");
     place(nameNode.get(), "node_name");
