@@ -249,11 +249,14 @@ eng::Routine enemyObj::deathRoutine(bool natualDie, bool endState) {
     for (auto* sprite : node().getComponentsInChildren<eng::SpriteRenderer>(true)) eng::tween::fade(*sprite, 0, 0.5f);
     co_await eng::wait(0.5f);
     node().setActive(false);
-    if (!endState) co_return;
-    if (!gc->haveSetFinal && gc->inBattle)
-        gc->setAWave();
-    else
-        gc->endWave();
+    if (endState) {
+        if (!gc->haveSetFinal && gc->inBattle)
+            gc->setAWave();
+        else
+            gc->endWave();
+    }
+    // Gone for good: an endless run kills thousands, and nothing comes back from here.
+    scene().destroy(node());
 }
 
 // A passer-by killed on its way pays its reward once its parting words are read.
