@@ -125,10 +125,11 @@ bool App::startBattle(int gameMode) {
         eng::log::error("--start-battle needs the game scene with its home controller on \"startGame\"");
         return false;
     }
-    sc->loadProfile();
+    const bool newProfile = !store_.exists("saveState");
+    sc->startUp(false);
     // A profile that never played counts as past the tutorial here: this is the quick way
     // into an ordinary battle, not into the introductory one.
-    if (!store_.exists("guideStep")) sc->guideStep = 3;
+    if (newProfile) sc->guideStep = 3;
     sc->gameMode = gameMode;
     return sc->createBattle({}, false) != nullptr;
 }

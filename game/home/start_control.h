@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/core/handle.h"
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
+#include "engine/store/store.h"
 #include "game/core/sound_settings.h"
 
 namespace game {
@@ -25,10 +27,15 @@ public:
     using call = std::function<void()>;
     using noFactorCall = std::function<void()>;
 
+    int saveState = 0;
     int guideStep = 0;
     float bgmVolume = 1;
     float sfxVolume = 1;
     bool showRocker = false;
+    std::vector<std::string> codeDoneList;
+    bool isCode = false;
+    eng::DateTime lastDate{};
+    int adsStoneTimes = 0;
     bool haveReborn = false;
     Tools* tools = nullptr;
     eng::Handle<eng::Node> UIParent;
@@ -36,18 +43,39 @@ public:
     eng::Handle<eng::Node> statueNode;
     eng::Handle<eng::Node> talkNode;
     std::vector<int> talentLevel;
-    std::vector<int> scullLevel;
+    int scullNum = 0;
+    int hardSetNow = 0;
+    int hardCompleteNow = -1;
     int expNum = 0;
+    std::vector<int> scullLevel;
+    std::vector<std::vector<int>> startSkillPack;
+    int stoneNum = 0;
     int gameMode = 0;
+    int endlessHigh = 0;
+    std::map<int, int> achieveState;
+    float versionSave = 0;
+    std::vector<int> numCount;
+    std::string playerId;
     eng::Handle<eng::AudioSource> bgm;
     eng::Handle<eng::Node> ground;
     eng::Handle<eng::Node> groundBattle;
 
     void fields(eng::FieldVisitor& f) override;
     void created() override;
+    void start() override;
 
-    // The profile values a run reads, from the store (first-run values where a key is missing).
-    void loadProfile();
+    // The home screen's start-up: the profile (created on the very first start), the version
+    // migration, the mode, and the tutorial's first steps — the introductory battle on a new
+    // profile. With `openHome` false only the profile part runs (a battle started directly).
+    void startUp(bool openHome);
+
+    // The start button: resume the saved run (asked first) or start a new one.
+    void startGame();
+    // The two arrows: story (`left`) or endless mode.
+    void changeGameMode(bool left);
+    // The only way the profile's experience changes: 0 spend (false when too little), other
+    // types earn (with the difficulty's bonus when `useRatio`).
+    bool changeExpNum(int type, int num, bool useRatio);
 
     // The talk box: speaker, line and head picture; "next" closes it when `close` is set and
     // then runs `callBack`.
@@ -66,6 +94,12 @@ public:
     void ShowExpressRewardAd(call onReward);
 
     float effectsVolume() const override { return sfxVolume; }
+
+private:
+    void startRun(bool load);
+    void wireHomeButtons();
+    void applyVolumes();
+    bool startedUp_ = false;
 };
 
 }  // namespace game

@@ -170,3 +170,37 @@ TEST(Screenshot, UnitsSceneDrawsEveryKitOverTheMeadow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A returning player's start: the home screen with its title, the start button and the modes.
+TEST(Screenshot, TheHomeScreenGreetsAReturningPlayer) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    {
+        app::App first(o);  // the very first start makes the profile (and the introductory battle)
+        ASSERT_TRUE(first.init());
+        first.frame(app::App::kHeadlessFrameTime);
+        first.store().save("guideStep", std::int32_t{3});
+    }
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 10; ++i) game.frame(app::App::kHeadlessFrameTime);
+    EXPECT_EQ(game.scene().find("gameParent")->childCount(), 0u);
+    eng::Node* home = game.scene().find("homeCanvas/UIParent");
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->activeInHierarchy());
+    const auto shot = dir.path() / "home.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    keep(shot);
+    Picture p;
+    ASSERT_TRUE(game.readPicture(p.width, p.height, p.rgba));
+    expectAFullPicture(p, 12, 0.92);
+}
+
+}  // namespace
