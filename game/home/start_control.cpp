@@ -73,9 +73,9 @@ void startControl::startUp(bool openHome) {
     }
     startProfile(*this, *tools, *store, versionNumber(build::version), scene().random());
     applyVolumes();
+    wireHomeButtons();
     if (!openHome) return;
 
-    wireHomeButtons();
     changeExpNum(1, 0, false);
     if (eng::Node* ui = UIParent.get()) {
         setLabel(ui->find("hardButton"), "text", tools->getLocalString("hard") + std::to_string(hardSetNow + 1));
