@@ -225,8 +225,13 @@ public:
     void areaEffect(int skillId, int target, eng::Vec2 pos, int areaType, float angle, float areaFactor, float time,
                     float tick, call areaCall);
 
-    // The end of the battle: won, or lost (`gameEnd(false, ...)`).
-    void gameEnd(bool win, eng::Node* finalEnemy);
+    // The end of the run: won (the final boss `sadanNode` fell) or lost; settles it at once,
+    // then plays the end sequence and opens the end screen.
+    void gameEnd(bool win, eng::Node* sadanNode);
+    // Leaving and saving: the snapshot written at each wave announcement, and the back button's
+    // settings panel (give up, exit to the home screen, music, sound, the stick).
+    void saveGame();
+    void exitGame();
 
     // Helpers shared by the battle's parts.
     // Talent k's bonus in this run: dataPerLevel x its level.
@@ -250,6 +255,15 @@ private:
     eng::Routine introductoryBattleTalk();
     eng::Routine tutorialBattleStart();
     eng::Routine freshCharges();
+
+    eng::Routine victorySequence(eng::Handle<eng::Node> sadan);
+    eng::Routine defeatSequence();
+    void openEndScreen(bool win);
+    void reportTopSkillsByPack();
+    void reportTopSkillsByTag();
+    void wireBackButton();
+    bool runEnded_ = false;
+    bool newRecord_ = false;
 
     void startNewRun(const std::vector<std::array<int, 2>>& startSkill, int mode);
     // False (with the missing key logged) when the save holds no complete run.

@@ -191,9 +191,5 @@ void gameControl::areaEffect(int /*skillId*/, int /*target*/, eng::Vec2 /*pos*/,
     // Zones come with damage and area effects of the player's powers.
 }
 
-void gameControl::gameEnd(bool /*win*/, eng::Node* /*finalEnemy*/) {
-    // The results screen comes with the end of the battle; until then the battle stops.
-    inBattle = false;
-}
 
 }  // namespace game

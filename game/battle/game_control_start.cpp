@@ -60,6 +60,7 @@ void gameControl::initGame(startControl* home, const std::vector<std::array<int,
             warning->initWarning(tools->selfSkillConfig.at(0).areaTarget);
     showRockerControls();
     wireWaveStart();
+    wireBackButton();
     newWave();
 
     if (sc && sc->guideStep == 0) {

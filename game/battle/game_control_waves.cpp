@@ -46,6 +46,7 @@ void destroyChildren(eng::Node* n) {
 }  // namespace
 
 void gameControl::newWave() {
+    saveGame();  // the save holds the wave just finished: a resumed run announces the next again
     waveNum += 1;
     const int w = waveNum;
     const std::size_t block = static_cast<std::size_t>(w / 5);

@@ -204,3 +204,33 @@ TEST(Screenshot, TheHomeScreenGreetsAReturningPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The battle's settings panel and the defeat screen, for looking at.
+TEST(Screenshot, TheSettingsPanelAndTheEndScreen) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    o.startBattle = "story";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    auto* gc = game.scene().find("gameParent/mainGame")->getComponent<game::gameControl>();
+    gc->exitGame();
+    for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+    ASSERT_TRUE(game.writeScreenshot((dir.path() / "settings.png").string()));
+    keep(dir.path() / "settings.png");
+    EXPECT_NE(gc->UIParent->child("settingBattle"), nullptr);
+    game.scene().destroy(*gc->UIParent->child("settingBattle"));
+    gc->gameEnd(false, nullptr);
+    for (int i = 0; i < 70; ++i) game.frame(app::App::kHeadlessFrameTime);
+    ASSERT_TRUE(game.writeScreenshot((dir.path() / "defeat.png").string()));
+    keep(dir.path() / "defeat.png");
+    EXPECT_TRUE(gc->endDarkBack->activeInHierarchy());
+}
+
+}  // namespace

@@ -42,10 +42,12 @@ TEST_F(Home, ASavedRunIsOfferedFirst) {
     eng::Node* ask = ui()->child("askNode");
     ASSERT_NE(ask, nullptr);
     ask->find("no")->getComponent<eng::Button>()->onClick.invoke();
+    EXPECT_FALSE(game->store().load<bool>("haveSaveData"));  // the old run is forgotten
     frames(31);
     ASSERT_NE(battle(), nullptr);
-    EXPECT_FALSE(game->store().load<bool>("haveSaveData"));
     EXPECT_EQ(battle()->getComponent<game::gameControl>()->waveNum, 1);
+    EXPECT_TRUE(game->store().load<bool>("haveSaveData"));  // and the new one saved at its first wave
+    EXPECT_EQ(game->store().load<std::int32_t>("waveNum"), 0);
 }
 
 TEST_F(Home, TheArrowsSwitchBetweenStoryAndEndless) {

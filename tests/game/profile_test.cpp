@@ -67,7 +67,9 @@ TEST_F(Profile, LaterStartsMigrateByVersion) {
         EXPECT_EQ(sc->achieveState.empty() || sc->achieveState.at(0) == 0, c.achievementsReset);
         EXPECT_EQ(sc->numCount.front() == 0, c.achievementsReset);
         EXPECT_EQ(store().load<std::string>("language") == "sch", c.languageReset);
-        if (!c.languageReset) EXPECT_EQ(hub->language, "en");
+        if (!c.languageReset) {
+            EXPECT_EQ(hub->language, "en");
+        }
         EXPECT_FLOAT_EQ(store().load<float>("versionSave"), c.versionAfter);
         EXPECT_EQ(sc->stoneNum, 12);  // currencies are never reset
         hub->language = "sch";
