@@ -123,6 +123,8 @@ void startControl::wireHomeButtons() {
         });
     };
     wire("startButton", [](startControl& sc) { sc.startGame(); });
+    wire("talentButton", [](startControl& sc) { sc.showTalent(); });
+    wire("hardButton", [](startControl& sc) { sc.showCurse(); });
     wire("leftButton", [](startControl& sc) {
         sc.tools->playAudio("click");
         sc.changeGameMode(true);
@@ -171,8 +173,7 @@ bool startControl::changeExpNum(int type, int num, bool useRatio) {
         result = true;
     }
     if (auto* store = scene().service<eng::Store>()) store->save("expNum", std::int32_t{expNum});
-    // The talent button shows the experience; the talents screen adds what was spent on them.
-    if (eng::Node* ui = UIParent.get()) setLabel(ui->find("talentButton"), "text", std::to_string(expNum));
+    resetTalentButton();
     return result;
 }
 

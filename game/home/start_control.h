@@ -77,6 +77,15 @@ public:
     // types earn (with the difficulty's bonus when `useRatio`).
     bool changeExpNum(int type, int num, bool useRatio);
 
+    // Talents: the screen, and the talent button's whole experience (owned and in talents).
+    void showTalent();
+    void resetTalentButton();
+    // Curses: the screen, and a change of the skull total by n (1, -1, or 0 to redraw).
+    void showCurse();
+    void changeScull(int n);
+    // A bonus as the screens show it: "+15%", "-4".
+    static std::string bonusText(float perLevel, int level, int showType);
+
     // The talk box: speaker, line and head picture; "next" closes it when `close` is set and
     // then runs `callBack`.
     void showTalkNode(const std::string& headName, const std::string& speaker, const std::string& dialog, bool close,
@@ -97,6 +106,14 @@ public:
 
 private:
     void startRun(bool load);
+    void refreshTalentRow(eng::Node& row, int id);
+    void buyTalent(eng::Node& screen, int id);
+    void resetTalents(eng::Node& screen);
+    void storeTalentLevels();
+    void refreshCurseRow(eng::Node& row, int id);
+    void raiseCurse(int id);
+    void lowerCurse(int id);
+    eng::Handle<eng::Node> curseScreen_;
     void wireHomeButtons();
     void applyVolumes();
     bool startedUp_ = false;

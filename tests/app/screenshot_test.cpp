@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
+#include "game/home/start_control.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -231,6 +232,43 @@ TEST(Screenshot, TheSettingsPanelAndTheEndScreen) {
     ASSERT_TRUE(game.writeScreenshot((dir.path() / "defeat.png").string()));
     keep(dir.path() / "defeat.png");
     EXPECT_TRUE(gc->endDarkBack->activeInHierarchy());
+}
+
+}  // namespace
+
+namespace {
+
+// The talent and the curse screens of the home, for looking at.
+TEST(Screenshot, TheTalentAndCurseScreens) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    {
+        app::App first(o);
+        ASSERT_TRUE(first.init());
+        first.frame(app::App::kHeadlessFrameTime);
+        first.store().save("guideStep", std::int32_t{3});
+        first.store().save("expNum", std::int32_t{1234});
+    }
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    game.frame(app::App::kHeadlessFrameTime);
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    for (const char* name : {"talentNode", "curseNode"}) {
+        if (std::string(name) == "talentNode") sc->showTalent();
+        else sc->showCurse();
+        for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+        const auto shot = dir.path() / (std::string(name) + ".png");
+        ASSERT_TRUE(game.writeScreenshot(shot.string()));
+        keep(shot);
+        eng::Node* screen = sc->UIParent->child(name);
+        ASSERT_NE(screen, nullptr);
+        game.scene().destroy(*screen);
+    }
 }
 
 }  // namespace
