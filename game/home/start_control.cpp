@@ -55,6 +55,7 @@ void startControl::fields(eng::FieldVisitor& f) {
     f("bgm", bgm);
     f("ground", ground);
     f("groundBattle", groundBattle);
+    f("achieveRed", achieveRed);
 }
 
 void startControl::created() { tools = Tools::tools; }
@@ -86,6 +87,7 @@ void startControl::startUp(bool openHome) {
     if (eng::Node* ui = UIParent.get())
         if (eng::Node* left = ui->child("leftButton")) left->setActive(false);
 
+    checkAchieveRed();
     if (guideStep == 1) {
         store->save("haveSaveData", false);
         tools->goGuide(100);
@@ -125,6 +127,7 @@ void startControl::wireHomeButtons() {
     wire("startButton", [](startControl& sc) { sc.startGame(); });
     wire("talentButton", [](startControl& sc) { sc.showTalent(); });
     wire("hardButton", [](startControl& sc) { sc.showCurse(); });
+    wire("achieveButton", [](startControl& sc) { sc.showAchieve(); });
     wire("leftButton", [](startControl& sc) {
         sc.tools->playAudio("click");
         sc.changeGameMode(true);
@@ -274,17 +277,13 @@ gameControl* startControl::createBattle(const std::vector<std::array<int, 2>>& s
     return gc;
 }
 
-bool startControl::checkAchieve(int /*checkId*/, const std::vector<int>& /*factor*/) {
-    // No achievement is counted yet.
-    return false;
-}
-
 void startControl::changeWeatherEffect(int /*type*/) {
     // The home scene has no weather ambience nodes yet; the battle's weathers run without it.
 }
 
 void startControl::resetStart(bool handExit) {
     node().setActive(true);
+    checkAchieveRed();
     if (eng::AudioSource* music = bgm.get()) {
         music->setClip("voice/mainBgm");
         music->play();

@@ -59,6 +59,7 @@ public:
     eng::Handle<eng::AudioSource> bgm;
     eng::Handle<eng::Node> ground;
     eng::Handle<eng::Node> groundBattle;
+    eng::Handle<eng::Node> achieveRed;
 
     void fields(eng::FieldVisitor& f) override;
     void created() override;
@@ -95,6 +96,9 @@ public:
 
     // Reports an achievement event; true when an achievement became reached by it.
     bool checkAchieve(int checkId, const std::vector<int>& factor);
+    // The red dot on the achievement button: shown while a reward waits.
+    void checkAchieveRed();
+    void showAchieve();
     // Switches the weather ambience of the scene (101.. start, -1.. stop).
     void changeWeatherEffect(int type);
     // The return from a battle to the home screen.
@@ -114,6 +118,11 @@ private:
     void raiseCurse(int id);
     void lowerCurse(int id);
     eng::Handle<eng::Node> curseScreen_;
+    bool achievementHolds(const std::vector<int>& effect, int checkId, const std::vector<int>& factor);
+    void fillAchievements(eng::Node& screen);
+    void collectAchievement(eng::Node& screen, int id);
+    // The reward popup: "x" + amount under the stone or the cup; a press closes it.
+    void showReward(bool experience, int amount);
     void wireHomeButtons();
     void applyVolumes();
     bool startedUp_ = false;

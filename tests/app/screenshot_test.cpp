@@ -272,3 +272,34 @@ TEST(Screenshot, TheTalentAndCurseScreens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Screenshot, TheAchievementScreen) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    {
+        app::App first(o);
+        ASSERT_TRUE(first.init());
+        first.frame(app::App::kHeadlessFrameTime);
+        first.store().save("guideStep", std::int32_t{3});
+    }
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    game.frame(app::App::kHeadlessFrameTime);
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    sc->checkAchieve(0, {0});  // the first boss fell
+    sc->checkAchieve(3, {7, 1234});
+    sc->showAchieve();
+    for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+    const auto shot = dir.path() / "achievements.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    keep(shot);
+}
+
+}  // namespace
