@@ -128,6 +128,7 @@ void startControl::wireHomeButtons() {
     wire("talentButton", [](startControl& sc) { sc.showTalent(); });
     wire("hardButton", [](startControl& sc) { sc.showCurse(); });
     wire("achieveButton", [](startControl& sc) { sc.showAchieve(); });
+    wire("settingButton", [](startControl& sc) { sc.showSettingButton(); });
     wire("leftButton", [](startControl& sc) {
         sc.tools->playAudio("click");
         sc.changeGameMode(true);

@@ -84,6 +84,11 @@ public:
     // Curses: the screen, and a change of the skull total by n (1, -1, or 0 to redraw).
     void showCurse();
     void changeScull(int n);
+    // Settings: the home screen's button, and the panel under `parent` (in battle it keeps
+    // "give up" and "exit", which close it and run their action, and hides the language).
+    void showSettingButton();
+    eng::Node* showSetting(eng::Node& parent, bool inBattle, call giveUp, call exit, call rocker, call close);
+
     // A bonus as the screens show it: "+15%", "-4".
     static std::string bonusText(float perLevel, int level, int showType);
 
@@ -123,6 +128,7 @@ private:
     void collectAchievement(eng::Node& screen, int id);
     // The reward popup: "x" + amount under the stone or the cup; a press closes it.
     void showReward(bool experience, int amount);
+    void redeemCode(eng::Node& panel);
     void wireHomeButtons();
     void applyVolumes();
     bool startedUp_ = false;

@@ -238,7 +238,7 @@ TEST(Screenshot, TheSettingsPanelAndTheEndScreen) {
 
 namespace {
 
-// The talent and the curse screens of the home, for looking at.
+// The talent, curse and settings screens of the home, for looking at.
 TEST(Screenshot, TheTalentAndCurseScreens) {
     test::TempDir dir;
     app::Options o;
@@ -258,11 +258,12 @@ TEST(Screenshot, TheTalentAndCurseScreens) {
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
     game.frame(app::App::kHeadlessFrameTime);
     auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
-    for (const char* name : {"talentNode", "curseNode"}) {
-        if (std::string(name) == "talentNode") sc->showTalent();
-        else sc->showCurse();
+    for (const std::string name : {"talentNode", "curseNode", "setting"}) {
+        if (name == "talentNode") sc->showTalent();
+        else if (name == "curseNode") sc->showCurse();
+        else sc->showSettingButton();
         for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
-        const auto shot = dir.path() / (std::string(name) + ".png");
+        const auto shot = dir.path() / (name + ".png");
         ASSERT_TRUE(game.writeScreenshot(shot.string()));
         keep(shot);
         eng::Node* screen = sc->UIParent->child(name);
