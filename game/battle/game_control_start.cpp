@@ -224,7 +224,9 @@ eng::Routine gameControl::introductoryBattleTalk() {
 
 eng::Routine gameControl::tutorialBattleStart() {
     co_await eng::wait(1.5f);
-    tools->changePause(1);
+    // The pause waits for the tutorial's first steps to end. A player who has read through
+    // them already would be left paused with nothing to release it, so then there is none.
+    if (tools->guideNow() != -1) tools->changePause(1);
     // Scaled time: these 8 s only run once the tutorial steps have released the pause.
     co_await eng::wait(8);
     tools->changePause(1);

@@ -107,6 +107,11 @@ void startControl::startUp(bool openHome) {
     }
 }
 
+void startControl::setGuideStep(int step) {
+    guideStep = step;
+    if (auto* store = scene().service<eng::Store>()) store->save("guideStep", std::int32_t{step});
+}
+
 void startControl::applyVolumes() {
     if (eng::AudioSource* music = bgm.get()) music->setVolume(bgmVolume);
 }

@@ -14,6 +14,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
+#include "game/core/guide_progress.h"
 #include "game/core/sound_settings.h"
 
 namespace game {
@@ -21,7 +22,7 @@ namespace game {
 class Tools;
 class gameControl;
 
-class startControl : public eng::Component, public SoundSettings {
+class startControl : public eng::Component, public SoundSettings, public GuideProgress {
 public:
     static constexpr const char* kTypeName = "startControl";
     using call = std::function<void()>;
@@ -112,6 +113,7 @@ public:
     void ShowExpressRewardAd(call onReward);
 
     float effectsVolume() const override { return sfxVolume; }
+    void setGuideStep(int step) override;
 
 private:
     void startRun(bool load);

@@ -1,6 +1,6 @@
 #include "game/persistence/profile_store.h"
 
-#include <charconv>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 #include "engine/platform/device.h"
@@ -98,10 +98,11 @@ void createProfile(startControl& sc, eng::Store& store, std::size_t talents, std
 }  // namespace
 
 float versionNumber(const std::string& version) {
-    float v = 0;
-    const char* end = version.data() + version.size();
-    auto [ptr, ec] = std::from_chars(version.data(), end, v);
-    if (ec != std::errc() || ptr != end) {
+    // strtof, not from_chars: the browser's standard library has no float from_chars. The game
+    // never changes the C locale, so the decimal point is '.'.
+    char* end = nullptr;
+    const float v = std::strtof(version.c_str(), &end);
+    if (version.empty() || end != version.c_str() + version.size()) {
         eng::log::once(eng::log::Level::error, "the version \"" + version + "\" is not one decimal number");
         return 0;
     }

@@ -304,3 +304,35 @@ TEST(Screenshot, TheAchievementScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tutorial's overlay over the tutorial battle, for looking at.
+TEST(Screenshot, TheTutorialOverTheBattle) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    {
+        app::App first(o);
+        ASSERT_TRUE(first.init());
+        first.frame(app::App::kHeadlessFrameTime);
+        first.store().save("guideStep", std::int32_t{1});
+    }
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+    ASSERT_TRUE(game.writeScreenshot((dir.path() / "guide_home.png").string()));
+    keep(dir.path() / "guide_home.png");
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    sc->createBattle({}, false);
+    for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+    ASSERT_TRUE(game.writeScreenshot((dir.path() / "guide_battle.png").string()));
+    keep(dir.path() / "guide_battle.png");
+    EXPECT_TRUE(game::Tools::tools->guideNode->activeInHierarchy());
+}
+
+}  // namespace

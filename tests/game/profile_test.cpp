@@ -117,3 +117,16 @@ TEST_F(Profile, ExperienceIsSpentOnlyWhenThereIsEnough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VersionNumber, OneDecimalNumberOrNothing) {
+    struct Case {
+        const char* text;
+        float value;
+    };
+    for (const Case c : {Case{"1.0", 1}, Case{"1.3", 1.3f}, Case{"2", 2}, Case{"1.2.3", 0}, Case{"", 0}, Case{"v1", 0}})
+        EXPECT_FLOAT_EQ(game::versionNumber(c.text), c.value) << c.text;
+}
+
+}  // namespace
