@@ -222,8 +222,6 @@ public:
     void getABuff(int type, float time, float factor);
     void getEffect(int type, noFactorCall callBack);
     void setChooseSkillNode(int type, noFactorCall callback);
-    void areaEffect(int skillId, int target, eng::Vec2 pos, int areaType, float angle, float areaFactor, float time,
-                    float tick, call areaCall);
 
     // The end of the run: won (the final boss `sadanNode` fell) or lost; settles it at once,
     // then plays the end sequence and opens the end screen.
@@ -232,6 +230,24 @@ public:
     // settings panel (give up, exit to the home screen, music, sound, the stick).
     void saveGame();
     void exitGame();
+
+    // Damage and area effects: every hit of the player's side and every zone it opens.
+    // The damage of one hit of `damageType` (0 attack, 1 enchant, 2 hand, else untyped) and
+    // `damageElement` (-1 none, else 0..2), with the run's bonuses and a spread of -10..+9 %
+    // drawn from the scene's random source. A hit not from the player's side (`self` false)
+    // keeps its base.
+    int countDamage(int baseDamage, int damageType, int damageElement, bool self);
+    // Opens a zone (`areaType` 1 circle, 2 rectangle, 3 sector) at `pos` that hands every unit
+    // it catches to `areaCall`: the statue when `target` is 0, otherwise enemies on screen.
+    // `tick` 0 hits once; a lasting zone of skill `skillId` shows that skill's visual.
+    void areaEffect(int skillId, int target, eng::Vec2 pos, int areaType, float angle, float areaFactor, float time,
+                    float tick, call areaCall);
+    // The health of enemy 0 at the current wave: what the weathers' strikes are measured by.
+    float waveHealthBase() const;
+    // The angel's ball of light, from the statue toward `aim`; it kills every enemy it touches.
+    void angelLightBall(eng::Node& aim);
+    // A gust of wind over the whole field from the statue, burning every enemy on screen.
+    void windStrike();
 
     // Helpers shared by the battle's parts.
     // Talent k's bonus in this run: dataPerLevel x its level.

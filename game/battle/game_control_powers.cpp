@@ -186,10 +186,5 @@ void gameControl::setChooseSkillNode(int /*type*/, noFactorCall callback) {
     if (callback) callback();
 }
 
-void gameControl::areaEffect(int /*skillId*/, int /*target*/, eng::Vec2 /*pos*/, int /*areaType*/, float /*angle*/,
-                             float /*areaFactor*/, float /*time*/, float /*tick*/, call /*areaCall*/) {
-    // Zones come with damage and area effects of the player's powers.
-}
-
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
 #include "game/powers/button_event.h"
+#include "game/powers/contact_kind.h"
 #include "game/powers/warning_control.h"
 
 namespace game {
@@ -48,6 +49,7 @@ void gameControl::initGame(startControl* home, const std::vector<std::array<int,
     }
     if (auto* old = seat->getComponent<statueObj>()) scene().destroy(*old);
     statueNow = seat->addComponent<statueObj>().handleAs<statueObj>();
+    setUpContactRules(scene().physics());
 
     if (!(load && resumeRun())) startNewRun(startSkill, mode);
 

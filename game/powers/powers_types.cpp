@@ -1,6 +1,8 @@
 #include "game/powers/powers_types.h"
 
+#include "game/powers/bullet_control.h"
 #include "game/powers/button_event.h"
+#include "game/powers/circle_control.h"
 #include "game/powers/warning_control.h"
 #include "game/powers/warning_index.h"
 
@@ -10,6 +12,8 @@ void addPowersTypes(eng::ComponentRegistry& registry) {
     registry.add<buttonEvent>();
     registry.add<warningControl>();
     registry.add<warningIndex>();
+    registry.add<bulletControl>();
+    registry.add<circleControl>();
 }
 
 }  // namespace game
