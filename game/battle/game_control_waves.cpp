@@ -241,6 +241,7 @@ void gameControl::closeNewWaveTips() {
         tips->setActive(false);
     }
     handSkillEnergyNow.clear();
+    castBlessings();
     startRoutine(freshCharges());
     if (statueNow) statueNow->changeBlood(2, 0, nullptr);
 
@@ -290,6 +291,7 @@ void gameControl::closeNewWaveTips() {
     showRockerControls();
     if (eng::Node* knob = rockerNode.get()) knob->setAnchoredPosition({0, 0});
     if (eng::Node* marker = commonAttackWarningNode.get()) marker->setPosition({0, 0, 0});
+    renewSkillShow();
 
     if (challengeTimeCount > 0 && w % 5 == 4 && static_cast<std::size_t>(w / 5) < challenge.size() && sc) {
         const std::string c = std::to_string(challenge[static_cast<std::size_t>(w / 5)]);
