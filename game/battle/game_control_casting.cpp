@@ -216,6 +216,7 @@ private:
     }
 
     void showVisual(eng::Vec2 at, float angle) {
+        if (skill_.effectGfx.empty()) return;
         eng::Node* bullets = gc_.bulletParent();
         eng::Node* n = bullets ? gc_.tools->setAObject(gc_.tools->loadPrefab(skill_.effectGfx), *bullets,
                                                        at + offsetOf(skill_.effectGfxOffset))
