@@ -5,6 +5,7 @@
 #include "engine/time/tween.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
@@ -55,16 +56,10 @@ void destroyChildren(eng::Node* n) {
     for (const auto& c : n->children()) n->scene()->destroy(*c);
 }
 
-// Moves a hand button and its back together so the back keeps its place above the button.
+// A hand button rises while armed; its back (with the charge lamps) goes with it.
 void moveButton(eng::Node* button, eng::Node* back, float height, float seconds) {
-    if (!button || !button->hasRect()) return;
-    const eng::Vec2 at = button->rect().anchoredPosition;
-    const float rise = height - at.y;
-    eng::tween::anchorPos(*button, {at.x, height}, seconds);
-    if (back && back->hasRect()) {
-        const eng::Vec2 b = back->rect().anchoredPosition;
-        eng::tween::anchorPos(*back, {b.x, b.y + rise}, seconds);
-    }
+    for (eng::Node* n : {button, back})
+        if (n && n->hasRect()) eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds);
 }
 
 }  // namespace
@@ -167,7 +162,11 @@ void gameControl::skillButtonEvent(int index) {
     moveButton(slot(handSkillButtonNode, i), slot(handSkillButtonBack, i), kButtonRaised, 0.05f);
     if (eng::Node* marker = commonAttackWarningNode.get()) marker->setActive(false);
     tools->changePause(0.9f);
-    if (eng::Node* tips = handSkillTips.get()) tips->setActive(true);
+    if (eng::Node* tips = handSkillTips.get()) {
+        tips->setActive(true);
+        if (eng::Node* text = tips->child("text"))
+            if (auto* label = text->getComponent<eng::Label>()) label->setText(tools->getLocalString("uiHandSkillTips"));
+    }
 }
 
 void gameControl::disarmHandSkill(float seconds) {
