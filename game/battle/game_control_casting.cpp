@@ -34,7 +34,7 @@ using bulletTouch = std::function<void(eng::Node&, int, bool)>;
 
 // The projectile's own flight and contacts come with projectiles; until then a launched
 // projectile only stands where it was created and ends with the battle's bullets.
-void initBullet(eng::Node& /*bullet*/, gameControl& /*gc*/, int /*type*/, eng::Vec2 /*targetPos*/, float /*speed*/,
+void initBullet(eng::Node& /*bullet*/, gameControl& /*gc*/, const std::string& /*tag*/, int /*type*/, eng::Vec2 /*targetPos*/, float /*speed*/,
                 float /*lifeTime*/, float /*tick*/, bulletTouch /*touchCall*/, eng::Handle<eng::Node> /*target*/) {}
 
 eng::Vec2 offsetOf(const std::vector<float>& v) {
@@ -184,7 +184,7 @@ private:
             if (collideOne) *touched = true;
             if (collideDestroy && flying) flying->scene()->destroy(*flying);
         };
-        initBullet(*bullet, gc_, skill_.bulletType, aim.point, skill_.bulletMoveSpeed, skill_.bulletLifeTime,
+        initBullet(*bullet, gc_, "selfBullet", skill_.bulletType, aim.point, skill_.bulletMoveSpeed, skill_.bulletLifeTime,
                    skill_.bulletTick, std::move(onTouch), aim.unit);
         if (!skill_.bulletSfx.empty()) gc_.tools->playAudio(skill_.bulletSfx, false, 1);
     }

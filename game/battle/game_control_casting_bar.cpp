@@ -104,7 +104,8 @@ void gameControl::renewSkillShow() {
     drawSlots(handSkillPack, handSkillButtonNode, handSkillBackNode, true);
     drawSlots(statueSkillPack, statueSkillButtonNode, statueSkillBackNode, false);
 
-    auto drawIcons = [&](eng::Node* parent, std::size_t count, auto dress) {
+    // The enemies' blessing card always slows the game, in battle or not.
+    auto drawIcons = [&](eng::Node* parent, std::size_t count, bool alwaysSlow, auto dress) {
         destroyChildren(parent);
         if (!parent) return;
         for (std::size_t j = 0; j < count; ++j) {
@@ -113,17 +114,17 @@ void gameControl::renewSkillShow() {
             icon->setAnchoredPosition({-70.0f * static_cast<float>(j + 1), 0});
             dress(*icon, j);
             if (eng::Node* picture = icon->child("icon")) {
-                const auto [longPress, longEnd] = cardPress(battle);
+                const auto [longPress, longEnd] = cardPress(battle || alwaysSlow);
                 pressOf(*picture).initButton(battle, kIconLongPress, [] {}, longPress, longEnd, true);
             }
         }
     };
-    drawIcons(selfBlessSkillParent.get(), blessSkillPack.size(), [this](eng::Node& icon, std::size_t j) {
+    drawIcons(selfBlessSkillParent.get(), blessSkillPack.size(), false, [this](eng::Node& icon, std::size_t j) {
         const skillEntry& entry = blessSkillPack[j];
         if (const selfSkillMeta* skill = skillMeta(entry[0])) showIcon(icon.child("icon"), skill->icon);
         tint(icon.child("back"), levelColor(entry[1]));
     });
-    drawIcons(enemyBlessSkillParent.get(), enemyBless.size(), [this](eng::Node& icon, std::size_t j) {
+    drawIcons(enemyBlessSkillParent.get(), enemyBless.size(), true, [this](eng::Node& icon, std::size_t j) {
         showIcon(icon.child("icon"), "enemyBless" + std::to_string(enemyBless[j]));
         tint(icon.child("back"), kEnemyBlessBack);
     });

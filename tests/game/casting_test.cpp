@@ -307,6 +307,48 @@ TEST_F(EffectRows, KindsThatChangeTheStatueAndTheEnergies) {
     }
 }
 
+// Kinds 3, 9 and 22 hand a buff its time and factor in their own ways; the level factor is 3
+// (level 2, upgradeAttr 1) and the duration bonus 1.5. Buff 3 is timed, so both can be seen.
+TEST_F(EffectRows, BuffRowsScaleTimeAndFactorEachTheirWay) {
+    struct Case {
+        std::vector<float> row;
+        float factor, seconds;
+    };
+    const Case cases[] = {
+        {{0, 0, 3, 3, 0.2f, 1}, 0.2f, 4.5f},
+        {{0, 0, 9, 3, 2, 0.1f}, 0.3f, 3},
+        {{0, 0, 22, 3, 2, 0.1f}, 2.1f, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.row[2]);
+        auto& battle = quietBattle();
+        auto& s = fixtureSkill();
+        s.upgradeAttr = 1;
+        s.effect = {c.row};
+        battle.containEffectTimeRatio = 0.5f;
+        battle.castSkill({kFixture, 2}, {0, 0}, {0, 0}, 1);
+        frames(1);
+        EXPECT_NEAR(battle.statueDamageReduceRatio, c.factor, 1e-5f);
+        frames(static_cast<int>(c.seconds * 60) - 6);
+        EXPECT_NEAR(battle.statueDamageReduceRatio, c.factor, 1e-5f);
+        frames(12);
+        EXPECT_NEAR(battle.statueDamageReduceRatio, 0, 1e-5f);
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
+TEST_F(EffectRows, AttackEnergyRowsGetTheEnergyBonusOnTop) {
+    auto& battle = quietBattle();
+    fixtureSkill().effect = {{0, 0, 10, 0.2f}};
+    battle.inBattle = false;
+    battle.attackEnergyAddRatio = 0.5f;
+    battle.changeAttackEnergy(2, 0);
+    battle.castSkill({kFixture, 0}, {0, 0}, {0, 0}, 1);
+    frames(1);
+    EXPECT_FLOAT_EQ(battle.attackEnergyNow, 300);
+}
+
 TEST_F(EffectRows, ARowWaitsItsDelayInGameTime) {
     auto& battle = quietBattle();
     fixtureSkill().effect = {{0.5f, 0, 4, 10}};
@@ -456,6 +498,24 @@ TEST_F(Buffs, GainingABlessingRebuildsEveryBlessingExactly) {
     battle.getASkill(kFixture, std::nullopt, 0);
     frames(1);
     EXPECT_FLOAT_EQ(battle.allDamageRatio, 0.1f);
+}
+
+// Blessings are cast at every wave start in the same step as the reset; their rows land after.
+TEST_F(Buffs, AWaveStartCastsEveryBlessingOnZeroedModifiers) {
+    auto& blessing = fixtureSkill();
+    blessing.type = 2;
+    blessing.effectGfx.clear();
+    blessing.effect = {{0, 0, 9, 13, 0, 1.7f}};
+    fixtureSkill(kFixture + 1) = blessing;
+    hub->selfSkillConfig[kFixture + 1].id = kFixture + 1;
+    auto& battle = quietBattle({{kFixture, 0}, {kFixture + 1, 0}});
+    EXPECT_EQ(battle.shotNumAdd, 2) << "two blessings of 1.7 extra shots give one each";
+    battle.getABuff(13, 0, 3);
+    battle.waveNum = 1;
+    battle.inBattle = false;
+    battle.closeNewWaveTips();
+    frames(1);
+    EXPECT_EQ(battle.shotNumAdd, 2);
 }
 
 }  // namespace
