@@ -40,11 +40,14 @@ TEST(CastingShot, AnArmedSkillShowsItsPreviewUnderTheFinger) {
     o.screenshot = (dir.path() / "unused.png").string();
     o.startBattle = "story";
     app::App game(o);
-    game.store().save("showRocker", true);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
     auto* gc = game.scene().find("gameParent/mainGame")->getComponent<game::gameControl>();
     ASSERT_NE(gc, nullptr);
+    // The stick as the setting shows it from the next wave on.
+    game.store().save("showRocker", true);
+    gc->controlParent->setActive(true);
+    gc->rockerNode->setAnchoredPosition({60, 30});
     gc->shuaNumCount = 0;
     // Two hand skills (one raised), a statue skill and a blessing from the shipped table.
     for (int id : {1006, 1006, 1007, 2001, 3001}) gc->getASkill(id, std::nullopt, 0);
