@@ -269,6 +269,23 @@ TEST_F(TouchLayer, TheArmedSkillsPreviewFollowsTheFingerUntilRelease) {
     EXPECT_NEAR(visualsNamed("holyHit")[0].x, worldUnder({760, 470}, 0).x, 1e-3f);
 }
 
+// The bar's buttons through the event system: a short tap on a hand button arms its skill, and
+// the stick's attack button then only disarms it.
+TEST_F(TouchLayer, ButtonsTakeTheirTapsBeforeTheBattlefield) {
+    fixtureSkill(kAimed, 0, 0, 0);
+    auto& battle = quietBattle({{kAimed, 0}}, true);
+    battle.controlParent->setActive(true);
+    tap(screenCentre(*battle.handSkillButtonNode[0]));
+    EXPECT_EQ(battle.useNow, 0);
+    EXPECT_TRUE(visualsNamed("attackHit").empty()) << "the tap did not reach the battlefield";
+    frames(3);
+    tap(screenCentre(*battle.controlParent->child("attackButton")));
+    EXPECT_EQ(battle.useNow, -1);
+    EXPECT_TRUE(visualsNamed("attackHit").empty());
+    tap(screenCentre(*battle.controlParent->child("attackButton")));
+    EXPECT_EQ(visualsNamed("attackHit").size(), 1u) << "unarmed, the button attacks at the marker";
+}
+
 using Stick = AttackInput;
 
 TEST_F(Stick, TheKnobStaysOnItsPadAndSpringsBack) {
