@@ -34,8 +34,9 @@ using bulletTouch = std::function<void(eng::Node&, int, bool)>;
 
 // The projectile's own flight and contacts come with projectiles; until then a launched
 // projectile only stands where it was created and ends with the battle's bullets.
-void initBullet(eng::Node& /*bullet*/, gameControl& /*gc*/, const std::string& /*tag*/, int /*type*/, eng::Vec2 /*targetPos*/, float /*speed*/,
-                float /*lifeTime*/, float /*tick*/, bulletTouch /*touchCall*/, eng::Handle<eng::Node> /*target*/) {}
+void initBullet(eng::Node& /*bullet*/, gameControl& /*gc*/, const std::string& /*tag*/,
+                int /*type*/, eng::Vec2 /*targetPos*/, float /*speed*/, float /*lifeTime*/,
+                float /*tick*/, bulletTouch /*touchCall*/, eng::Handle<eng::Node> /*target*/) {}
 
 eng::Vec2 offsetOf(const std::vector<float>& v) {
     return {v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0};
@@ -64,11 +65,13 @@ struct castState {
     float ratio = 1;
 };
 
+// Fires the shots of one cast and applies the skill where they land.
 class caster {
 public:
-    caster(gameControl& gc, const selfSkillMeta& skill, castState cast) : gc_(gc), skill_(skill), cast_(cast) {}
+    caster(gameControl& gc, const selfSkillMeta& skill, castState cast)
+        : gc_(gc), skill_(skill), cast_(cast) {}
 
-    void shoot(int shotIndex) {
+    void skillOnce(int shotIndex) {
         gc_.enemyReSort();
         const std::optional<shotAim> aim = aimOf(shotIndex);
         if (!aim) return;
@@ -76,14 +79,17 @@ public:
         const float angle = degreesFrom(aim->point, statue);
         if (skill_.bulletType == 0) {
             const eng::Vec2 at = skill_.effectOnCaster ? cast_.caster : aim->point;
-            apply(gc_.statueNow ? gc_.statueNow->node().handle() : eng::Handle<eng::Node>(), at, angle, aim->unit);
+            effect(gc_.statueNow ? gc_.statueNow->node().handle() : eng::Handle<eng::Node>(), at,
+                   angle, aim->unit);
         } else {
             launch(*aim, angle);
         }
     }
 
 private:
-    eng::Vec2 statuePoint() const { return gc_.statueNow ? gc_.statueNow->node().position().xy() : eng::Vec2{}; }
+    eng::Vec2 statuePoint() const {
+        return gc_.statueNow ? gc_.statueNow->node().position().xy() : eng::Vec2{};
+    }
 
     std::size_t listed() const { return gc_.enemyDistanceSort.size(); }
     std::optional<shotAim> enemyAim(std::size_t i) const {
@@ -108,10 +114,12 @@ private:
             case 3:
                 return shotAim{randomFieldPoint(gc_.scene().random()), {}};
             case 4:
-                return shotAim{statuePoint(), gc_.statueNow ? gc_.statueNow->node().handle() : eng::Handle<eng::Node>()};
+                return shotAim{statuePoint(), gc_.statueNow ? gc_.statueNow->node().handle()
+                                                            : eng::Handle<eng::Node>()};
             case 5:
                 if (count == 0) return std::nullopt;
-                return enemyAim(static_cast<std::size_t>(gc_.scene().random().range(0, static_cast<int>(count))));
+                return enemyAim(static_cast<std::size_t>(
+                    gc_.scene().random().range(0, static_cast<int>(count))));
             case 6:
                 if (count == 0) return std::nullopt;
                 return enemyAim(weakest());
@@ -162,40 +170,46 @@ private:
 
     void launch(const shotAim& aim, float angle) {
         eng::Node* bullets = gc_.bulletParent();
-        eng::Node* bullet = bullets ? gc_.tools->setAObject(gc_.tools->loadPrefab(skill_.bulletGfx), *bullets,
-                                                            cast_.caster + offsetOf(skill_.bulletOffsetPos))
-                                    : nullptr;
+        eng::Node* bullet =
+            bullets ? gc_.tools->setAObject(gc_.tools->loadPrefab(skill_.bulletGfx), *bullets,
+                                            cast_.caster + offsetOf(skill_.bulletOffsetPos))
+                    : nullptr;
         if (!bullet) return;
         auto touched = std::make_shared<bool>(false);
         eng::Handle<gameControl> self = gc_.handleAs<gameControl>();
         eng::Handle<eng::Node> flying = bullet->handle();
         const int id = skill_.id;
         const castState cast = cast_;
-        const bool collideOne = skill_.bulletCollideOne, collideDestroy = skill_.bulletCollideDestory;
+        const bool collideOne = skill_.bulletCollideOne,
+                   collideDestroy = skill_.bulletCollideDestory;
         eng::Handle<eng::Node> unit = aim.unit;
-        bulletTouch onTouch = [self, flying, touched, id, cast, angle, unit, collideOne, collideDestroy](
-                                  eng::Node& x, int kind, bool touch) {
+        bulletTouch onTouch = [self, flying, touched, id, cast, angle, unit, collideOne,
+                               collideDestroy](eng::Node& x, int kind, bool touch) {
             if (!self) return;
             const selfSkillMeta* skill = self->skillMeta(id);
             if (!skill) return;
             if (touch && (kind != 0 || *touched)) return;
-            caster(*self, *skill, cast).apply(x.handle(), x.position().xy(), angle, unit);
+            caster(*self, *skill, cast).effect(x.handle(), x.position().xy(), angle, unit);
             if (!touch) return;
             if (collideOne) *touched = true;
             if (collideDestroy && flying) flying->scene()->destroy(*flying);
         };
-        initBullet(*bullet, gc_, "selfBullet", skill_.bulletType, aim.point, skill_.bulletMoveSpeed, skill_.bulletLifeTime,
-                   skill_.bulletTick, std::move(onTouch), aim.unit);
+        initBullet(*bullet, gc_, "selfBullet", skill_.bulletType, aim.point, skill_.bulletMoveSpeed,
+                   skill_.bulletLifeTime, skill_.bulletTick, std::move(onTouch), aim.unit);
         if (!skill_.bulletSfx.empty()) gc_.tools->playAudio(skill_.bulletSfx, false, 1);
     }
 
 public:
-    void apply(eng::Handle<eng::Node> touched, eng::Vec2 at, float angle, eng::Handle<eng::Node> unit) {
+    // Applies the skill at a point: its sound, its visual and its effect rows.
+    void effect(eng::Handle<eng::Node> touched, eng::Vec2 at, float angle,
+                eng::Handle<eng::Node> unit) {
         if (!skill_.effectSfx.empty()) gc_.tools->playAudio(skill_.effectSfx, false, 1);
         gc_.enemyReSort();
         if (skill_.effectGfxLifeTime > 0) {
-            if (skill_.effectGfxType != 0) flashIcon();
-            else showVisual(at, angle);
+            if (skill_.effectGfxType != 0)
+                flashIcon();
+            else
+                showVisual(at, angle);
         }
         gc_.startEffectRows({cast_.entry, at, touched, angle, unit, cast_.ratio});
     }
@@ -203,8 +217,8 @@ public:
 private:
     void flashIcon() {
         eng::Node* bullets = gc_.bulletParent();
-        eng::Node* n = bullets ? gc_.tools->setAObject(gc_.tools->loadPrefab("otherGfx/iconEffect"), *bullets,
-                                                       statuePoint() + eng::Vec2{0, 7.5f})
+        eng::Node* n = bullets ? gc_.tools->setAObject(gc_.tools->loadPrefab("otherGfx/iconEffect"),
+                                                       *bullets, statuePoint() + eng::Vec2{0, 7.5f})
                                : nullptr;
         if (!n) return;
         if (auto* sprite = n->getComponentInChildren<eng::SpriteRenderer>(true)) {
@@ -218,9 +232,10 @@ private:
     void showVisual(eng::Vec2 at, float angle) {
         if (skill_.effectGfx.empty()) return;
         eng::Node* bullets = gc_.bulletParent();
-        eng::Node* n = bullets ? gc_.tools->setAObject(gc_.tools->loadPrefab(skill_.effectGfx), *bullets,
-                                                       at + offsetOf(skill_.effectGfxOffset))
-                               : nullptr;
+        eng::Node* n = bullets
+                           ? gc_.tools->setAObject(gc_.tools->loadPrefab(skill_.effectGfx),
+                                                   *bullets, at + offsetOf(skill_.effectGfxOffset))
+                           : nullptr;
         if (!n) return;
         if (skill_.areaType != 0) {
             const float s = gc_.skillAreaSize(skill_.id) * n->localScale().x;
@@ -248,13 +263,15 @@ private:
 
 eng::Routine delayedShot(gameControl& gc, castState cast, float delay, int shotIndex) {
     co_await eng::wait(delay);
-    if (const selfSkillMeta* skill = gc.skillMeta(cast.entry[0])) caster(gc, *skill, cast).shoot(shotIndex);
+    if (const selfSkillMeta* skill = gc.skillMeta(cast.entry[0]))
+        caster(gc, *skill, cast).skillOnce(shotIndex);
 }
 
 }  // namespace
 
 const selfSkillMeta* gameControl::skillMeta(int id) const {
-    const auto it = tools ? tools->selfSkillConfig.find(id) : std::map<int, selfSkillMeta>::const_iterator{};
+    const auto it =
+        tools ? tools->selfSkillConfig.find(id) : std::map<int, selfSkillMeta>::const_iterator{};
     if (!tools || it == tools->selfSkillConfig.end()) {
         eng::log::error("no skill ", id, " in the skill table");
         return nullptr;
@@ -269,12 +286,15 @@ float gameControl::skillAreaSize(int skillId) const {
     return skill->areaFactor * (1 + areaRatio + (attack ? attackAreaAddRatio : 0) + talentBonus(9));
 }
 
-void gameControl::castSkill(const skillEntry& skill, eng::Vec2 casterPos, eng::Vec2 targetPos, float damageRatio) {
+void gameControl::castSkill(const skillEntry& skill, eng::Vec2 casterPos, eng::Vec2 targetPos,
+                            float damageRatio) {
     const selfSkillMeta* found = skillMeta(skill[0]);
     if (!found) return;  // a data error: the cast is dropped
     const selfSkillMeta& meta = *found;
     const int roll = scene().random().range(0, 100);
-    if (!((1 + activeRatioAddRatio) * static_cast<float>(meta.activeRatio) > static_cast<float>(roll))) return;
+    if (!((1 + activeRatioAddRatio) * static_cast<float>(meta.activeRatio) >
+          static_cast<float>(roll)))
+        return;
 
     const castState cast{skill, casterPos, targetPos, damageRatio};
     const float base = meta.upgradeAttr == 2 ? static_cast<float>(skill[1] + 1) : 1.0f;
@@ -282,9 +302,10 @@ void gameControl::castSkill(const skillEntry& skill, eng::Vec2 casterPos, eng::V
     if (meta.shotNumType == 1 || meta.shotNumType == 2) {
         const float spacing = meta.shotNumType == 1 ? 0.3f : 0.2f;
         for (int i = 0; static_cast<float>(i) < shots; ++i)
-            startRoutine(delayedShot(*this, cast, static_cast<float>(i) * spacing, meta.shotNumType == 1 ? -1 : i));
+            startRoutine(delayedShot(*this, cast, static_cast<float>(i) * spacing,
+                                     meta.shotNumType == 1 ? -1 : i));
     } else {
-        caster(*this, meta, cast).shoot(-1);
+        caster(*this, meta, cast).skillOnce(-1);
     }
 }
 
@@ -300,12 +321,23 @@ void gameControl::useCommonAttack(eng::Vec2 touchPos) {
         if (!skill || skill->activeType != 1) continue;
         std::optional<eng::Vec2> from;
         switch (skill->caster) {
-            case 0: from = touchPos; break;
-            case 1: from = statueNow ? statueNow->node().position().xy() : eng::Vec2{}; break;
-            case 3: from = randomFieldPoint(scene().random()); break;
-            case 4: from = eng::Vec2{-12, touchPos.y}; break;
-            case 5: from = eng::Vec2{touchPos.x, -8}; break;
-            default: break;
+            case 0:
+                from = touchPos;
+                break;
+            case 1:
+                from = statueNow ? statueNow->node().position().xy() : eng::Vec2{};
+                break;
+            case 3:
+                from = randomFieldPoint(scene().random());
+                break;
+            case 4:
+                from = eng::Vec2{-12, touchPos.y};
+                break;
+            case 5:
+                from = eng::Vec2{touchPos.x, -8};
+                break;
+            default:
+                break;
         }
         if (from) castSkill(entry, *from, touchPos, 1);
     }
@@ -327,10 +359,18 @@ void gameControl::touchEvent(eng::Vec2 touchPos) {
     eng::Vec2 from = touchPos;
     if (skill) {
         switch (skill->caster) {
-            case 0: from = touchPos; break;
-            case 1: from = statueNow ? statueNow->node().position().xy() : eng::Vec2{}; break;
-            case 2: from = buttonWorldPoint(useNow); break;
-            default: from = randomFieldPoint(scene().random()); break;
+            case 0:
+                from = touchPos;
+                break;
+            case 1:
+                from = statueNow ? statueNow->node().position().xy() : eng::Vec2{};
+                break;
+            case 2:
+                from = buttonWorldPoint(useNow);
+                break;
+            default:
+                from = randomFieldPoint(scene().random());
+                break;
         }
     }
     castSkill(entry, from, touchPos, 1);
@@ -373,6 +413,8 @@ void gameControl::wireAttackControls() {
         });
 }
 
-bool gameControl::rockerShown() const { return showRockerSetting(scene()); }
+bool gameControl::rockerShown() const {
+    return showRockerSetting(scene());
+}
 
 }  // namespace game

@@ -22,9 +22,12 @@ constexpr float kHandLongPress = 0.5f, kIconLongPress = 0.05f;
 
 eng::Color levelColor(int level) {
     switch (level) {
-        case 0: return {77 / 255.0f, 189 / 255.0f, 1, 1};
-        case 1: return {215 / 255.0f, 50 / 255.0f, 249 / 255.0f, 1};
-        default: return {1, 154 / 255.0f, 0, 1};
+        case 0:
+            return {77 / 255.0f, 189 / 255.0f, 1, 1};
+        case 1:
+            return {215 / 255.0f, 50 / 255.0f, 249 / 255.0f, 1};
+        default:
+            return {1, 154 / 255.0f, 0, 1};
     }
 }
 constexpr eng::Color kEmptySlot{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1};
@@ -59,7 +62,8 @@ void destroyChildren(eng::Node* n) {
 // A hand button rises while armed; its back (with the charge lamps) goes with it.
 void moveButton(eng::Node* button, eng::Node* back, float height, float seconds) {
     for (eng::Node* n : {button, back})
-        if (n && n->hasRect()) eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds);
+        if (n && n->hasRect())
+            eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds);
 }
 
 }  // namespace
@@ -69,14 +73,17 @@ void gameControl::renewSkillShow() {
     // The card panel itself comes with the start-skill loadout; the slow-down is the bar's.
     auto cardPress = [hub](bool battle) {
         return std::pair<buttonEvent::call, buttonEvent::call>{[hub, battle] {
-                                                                   if (battle) hub->changePause(0.9f);
+                                                                   if (battle)
+                                                                       hub->changePause(0.9f);
                                                                },
                                                                [hub, battle] {
-                                                                   if (battle) hub->changePause(-0.9f);
+                                                                   if (battle)
+                                                                       hub->changePause(-0.9f);
                                                                }};
     };
     const bool battle = inBattle;
-    auto drawSlots = [&](const std::vector<skillEntry>& pack, const std::vector<eng::Handle<eng::Node>>& buttons,
+    auto drawSlots = [&](const std::vector<skillEntry>& pack,
+                         const std::vector<eng::Handle<eng::Node>>& buttons,
                          const std::vector<eng::Handle<eng::Node>>& frames, bool hand) {
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             eng::Node* button = slot(buttons, i);
@@ -95,10 +102,12 @@ void gameControl::renewSkillShow() {
             eng::Handle<gameControl> self = handleAs<gameControl>();
             const int index = static_cast<int>(i);
             buttonEvent::call tap = [] {};
-            if (hand) tap = [self, index] {
-                if (self) self->skillButtonEvent(index);
-            };
-            pressOf(*button).initButton(battle, hand ? kHandLongPress : kIconLongPress, tap, longPress, longEnd, true);
+            if (hand)
+                tap = [self, index] {
+                    if (self) self->skillButtonEvent(index);
+                };
+            pressOf(*button).initButton(battle, hand ? kHandLongPress : kIconLongPress, tap,
+                                        longPress, longEnd, true);
         }
     };
     drawSlots(handSkillPack, handSkillButtonNode, handSkillBackNode, true);
@@ -115,24 +124,29 @@ void gameControl::renewSkillShow() {
             dress(*icon, j);
             if (eng::Node* picture = icon->child("icon")) {
                 const auto [longPress, longEnd] = cardPress(battle || alwaysSlow);
-                pressOf(*picture).initButton(battle, kIconLongPress, [] {}, longPress, longEnd, true);
+                pressOf(*picture).initButton(
+                    battle, kIconLongPress, [] {}, longPress, longEnd, true);
             }
         }
     };
-    drawIcons(selfBlessSkillParent.get(), blessSkillPack.size(), false, [this](eng::Node& icon, std::size_t j) {
-        const skillEntry& entry = blessSkillPack[j];
-        if (const selfSkillMeta* skill = skillMeta(entry[0])) showIcon(icon.child("icon"), skill->icon);
-        tint(icon.child("back"), levelColor(entry[1]));
-    });
-    drawIcons(enemyBlessSkillParent.get(), enemyBless.size(), true, [this](eng::Node& icon, std::size_t j) {
-        showIcon(icon.child("icon"), "enemyBless" + std::to_string(enemyBless[j]));
-        tint(icon.child("back"), kEnemyBlessBack);
-    });
+    drawIcons(selfBlessSkillParent.get(), blessSkillPack.size(), false,
+              [this](eng::Node& icon, std::size_t j) {
+                  const skillEntry& entry = blessSkillPack[j];
+                  if (const selfSkillMeta* skill = skillMeta(entry[0]))
+                      showIcon(icon.child("icon"), skill->icon);
+                  tint(icon.child("back"), levelColor(entry[1]));
+              });
+    drawIcons(enemyBlessSkillParent.get(), enemyBless.size(), true,
+              [this](eng::Node& icon, std::size_t j) {
+                  showIcon(icon.child("icon"), "enemyBless" + std::to_string(enemyBless[j]));
+                  tint(icon.child("back"), kEnemyBlessBack);
+              });
 }
 
 void gameControl::skillButtonEvent(int index) {
     const auto i = static_cast<std::size_t>(index);
-    if (!inBattle || index < 0 || i >= handSkillPack.size() || i >= handSkillEnergyNow.size()) return;
+    if (!inBattle || index < 0 || i >= handSkillPack.size() || i >= handSkillEnergyNow.size())
+        return;
     if (handSkillEnergyNow[i] < 1000) return;
     const selfSkillMeta* skill = skillMeta(handSkillPack[i][0]);
     if (!skill) return;
@@ -147,7 +161,8 @@ void gameControl::skillButtonEvent(int index) {
 
     if (skill->activeType == 1) {
         const eng::Vec2 statue = statueNow ? statueNow->node().position().xy() : eng::Vec2{};
-        const eng::Vec2 from = skill->caster == 0 || skill->caster == 1 ? statue : buttonWorldPoint(index);
+        const eng::Vec2 from =
+            skill->caster == 0 || skill->caster == 1 ? statue : buttonWorldPoint(index);
         castSkill(handSkillPack[i], from, statue, 1);
         changeSkillTimes(index, -1000);
         // Whatever was armed before is dropped with it.
@@ -166,14 +181,16 @@ void gameControl::skillButtonEvent(int index) {
     if (eng::Node* tips = handSkillTips.get()) {
         tips->setActive(true);
         if (eng::Node* text = tips->child("text"))
-            if (auto* label = text->getComponent<eng::Label>()) label->setText(tools->getLocalString("uiHandSkillTips"));
+            if (auto* label = text->getComponent<eng::Label>())
+                label->setText(tools->getLocalString("uiHandSkillTips"));
     }
 }
 
 void gameControl::disarmHandSkill(float seconds) {
     if (useNow != -1)
         moveButton(slot(handSkillButtonNode, static_cast<std::size_t>(useNow)),
-                   slot(handSkillButtonBack, static_cast<std::size_t>(useNow)), kButtonRest, seconds);
+                   slot(handSkillButtonBack, static_cast<std::size_t>(useNow)), kButtonRest,
+                   seconds);
     if (eng::Node* marker = commonAttackWarningNode.get()) marker->setActive(rockerShown());
     if (eng::Node* tips = handSkillTips.get()) tips->setActive(false);
     useNow = -1;
@@ -189,7 +206,8 @@ void gameControl::showYujing() {
     // The attack-size bonus is the common attack's; a hand skill's preview leaves it out.
     const float size = skill->areaFactor * (1 + areaRatio + talentBonus(9));
     preview->setLocalScale({size, size, 0});
-    if (auto* warning = preview->getComponent<warningControl>()) warning->initWarning(skill->areaTarget);
+    if (auto* warning = preview->getComponent<warningControl>())
+        warning->initWarning(skill->areaTarget);
     yujingNode = preview->handle();
 }
 
@@ -199,7 +217,8 @@ eng::Vec2 gameControl::buttonWorldPoint(int index) const {
     const auto* camera = scene().service<eng::Camera>();
     const auto* canvas = button ? button->getComponentInParent<eng::Canvas>() : nullptr;
     const eng::UiPlacement* at = canvas ? canvas->placementOf(*button) : nullptr;
-    if (!at || !input || !camera) return statueNow ? statueNow->node().position().xy() : eng::Vec2{};
+    if (!at || !input || !camera)
+        return statueNow ? statueNow->node().position().xy() : eng::Vec2{};
     const eng::Vec2 pixel = canvas->canvasToScreen(at->toCanvas.apply(at->rect.center()));
     const eng::Vec3 world = camera->screenToWorld({pixel.x, pixel.y, 10}, input->screenSize());
     return world.xy();

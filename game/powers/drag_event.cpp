@@ -14,11 +14,15 @@ void dragEvent::onDrag(eng::PointerEventData& e) {
     const auto* canvas = pad->getComponentInParent<eng::Canvas>();
     const eng::UiPlacement* at = canvas ? canvas->placementOf(*pad) : nullptr;
     if (!at) return;
-    const eng::Vec2 local = at->toCanvas.inverse().apply(canvas->screenToCanvas(e.position)) - at->rect.center();
+    const eng::Vec2 local =
+        at->toCanvas.inverse().apply(canvas->screenToCanvas(e.position)) - at->rect.center();
     const eng::Vec2 half = pad->rect().size * 0.5f;
-    node().setAnchoredPosition({std::clamp(local.x, -half.x, half.x), std::clamp(local.y, -half.y, half.y)});
+    node().setAnchoredPosition(
+        {std::clamp(local.x, -half.x, half.x), std::clamp(local.y, -half.y, half.y)});
 }
 
-void dragEvent::onEndDrag(eng::PointerEventData&) { node().setAnchoredPosition({0, 0}); }
+void dragEvent::onEndDrag(eng::PointerEventData&) {
+    node().setAnchoredPosition({0, 0});
+}
 
 }  // namespace game

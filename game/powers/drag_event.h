@@ -11,7 +11,9 @@ class dragEvent : public eng::Component, public eng::PointerHandler {
 public:
     static constexpr const char* kTypeName = "dragEvent";
 
-    unsigned pointerEvents() const override { return eng::pointer_events::dragging | eng::pointer_events::immediateDrag; }
+    unsigned pointerEvents() const override {
+        return eng::pointer_events::dragging | eng::pointer_events::immediateDrag;
+    }
     void onDrag(eng::PointerEventData& e) override;
     void onEndDrag(eng::PointerEventData& e) override;
 };

@@ -32,7 +32,9 @@ void touchSkill::onPointerDown(eng::PointerEventData& e) {
     movePreview(e.position);
 }
 
-void touchSkill::onDrag(eng::PointerEventData& e) { movePreview(e.position); }
+void touchSkill::onDrag(eng::PointerEventData& e) {
+    movePreview(e.position);
+}
 
 void touchSkill::onPointerUp(eng::PointerEventData& e) {
     if (!gc) return;

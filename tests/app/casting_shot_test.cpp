@@ -27,7 +27,9 @@ struct Pixel {
 Pixel at(const std::vector<std::uint8_t>& rgba, int width, int height, eng::Vec2 screen) {
     // Screen points count from the bottom, picture rows from the top.
     const int x = static_cast<int>(screen.x), y = height - 1 - static_cast<int>(screen.y);
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(x)) *
+                          4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
@@ -54,7 +56,8 @@ TEST(CastingShot, AnArmedSkillShowsItsPreviewUnderTheFinger) {
     gc->renewSkillShow();
     for (int i = 0; i < 10; ++i) game.frame(app::App::kHeadlessFrameTime);
     gc->handSkillEnergyNow.assign(gc->handSkillPack.size(), 1500);
-    for (std::size_t i = 0; i < gc->handSkillPack.size(); ++i) gc->changeSkillTimes(static_cast<int>(i), 0);
+    for (std::size_t i = 0; i < gc->handSkillPack.size(); ++i)
+        gc->changeSkillTimes(static_cast<int>(i), 0);
     gc->skillButtonEvent(0);
     ASSERT_EQ(gc->useNow, 0);
     const eng::Vec2 finger{900, 420};
@@ -70,11 +73,14 @@ TEST(CastingShot, AnArmedSkillShowsItsPreviewUnderTheFinger) {
     ASSERT_TRUE(game.readPicture(width, height, rgba));
     // The preview ring is drawn around the finger, in its pale blue.
     const auto* camera = game.scene().service<eng::Camera>();
-    const eng::Vec3 centre = camera->worldToScreen(gc->yujingNode->position(), game.input().screenSize());
+    const eng::Vec3 centre =
+        camera->worldToScreen(gc->yujingNode->position(), game.input().screenSize());
     int blueish = 0;
     for (int dx = -80; dx <= 80; dx += 2)
         for (int dy = -80; dy <= 80; dy += 2) {
-            const Pixel p = at(rgba, width, height, {centre.x + static_cast<float>(dx), centre.y + static_cast<float>(dy)});
+            const Pixel p =
+                at(rgba, width, height,
+                   {centre.x + static_cast<float>(dx), centre.y + static_cast<float>(dy)});
             if (p.b > 200 && p.g > 180 && p.r < 200) ++blueish;
         }
     EXPECT_GT(blueish, 10);

@@ -37,7 +37,8 @@ protected:
         s.effectGfxLifeTime = 30;
         return s;
     }
-    game::gameControl& quietBattle(const std::vector<std::array<int, 2>>& skills = {}, bool rocker = false) {
+    game::gameControl& quietBattle(const std::vector<std::array<int, 2>>& skills = {},
+                                   bool rocker = false) {
         game->store().save("showRocker", rocker);
         auto& battle = start(0, skills);
         battle.shuaNumCount = 0;
@@ -109,8 +110,9 @@ TEST_F(CommonAttack, StatueSkillsFireWithEveryAttack) {
         {0, true, 50, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "caster " << c.caster << (c.allowed ? "" : ", forbidden") << ", energy "
-                                          << c.energy);
+        SCOPED_TRACE(::testing::Message()
+                     << "caster " << c.caster << (c.allowed ? "" : ", forbidden") << ", energy "
+                     << c.energy);
         fixtureSkill(kStatueSkill, 1, 1, c.caster).target = 7;
         fixtureSkill(kStatueSkill + 1, 1, 0, 0).target = 7;  // not set off by attacks
         auto& battle = quietBattle({{kStatueSkill, 0}, {kStatueSkill + 1, 0}});
@@ -322,7 +324,9 @@ TEST_F(SkillBar, SlotsShowWhatIsOwnedInItsLevelColour) {
     battle.enemyBless = {3, 7};
     battle.renewSkillShow();
     frames(1);
-    auto frameColour = [](const eng::Handle<eng::Node>& n) { return n->getComponent<eng::Image>()->color; };
+    auto frameColour = [](const eng::Handle<eng::Node>& n) {
+        return n->getComponent<eng::Image>()->color;
+    };
     EXPECT_TRUE(battle.handSkillButtonNode[0]->activeSelf());
     EXPECT_EQ(battle.handSkillButtonNode[0]->getComponent<eng::Image>()->sprite, "skillLightning");
     EXPECT_EQ(frameColour(battle.handSkillBackNode[0]).g, 50 / 255.0f) << "level 1 is purple";
@@ -330,7 +334,10 @@ TEST_F(SkillBar, SlotsShowWhatIsOwnedInItsLevelColour) {
     EXPECT_EQ(frameColour(battle.handSkillBackNode[1]).r, 200 / 255.0f) << "an empty slot is grey";
     EXPECT_EQ(frameColour(battle.statueSkillBackNode[0]).g, 189 / 255.0f) << "level 0 is blue";
     ASSERT_EQ(battle.selfBlessSkillParent->childCount(), 1u);
-    EXPECT_EQ(battle.selfBlessSkillParent->child(std::size_t{0})->find("back")->getComponent<eng::Image>()->color.g,
+    EXPECT_EQ(battle.selfBlessSkillParent->child(std::size_t{0})
+                  ->find("back")
+                  ->getComponent<eng::Image>()
+                  ->color.g,
               154 / 255.0f)
         << "level 2 is orange";
     ASSERT_EQ(battle.enemyBlessSkillParent->childCount(), 2u);

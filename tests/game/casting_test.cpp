@@ -104,7 +104,8 @@ TEST_F(Casting, SpacedShotsWalkTheEnemyOrder) {
         {2, {1, 3, 2}, {3, 2, 1, 3}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "target " << c.target << " with " << c.enemies.size() << " enemies");
+        SCOPED_TRACE(::testing::Message()
+                     << "target " << c.target << " with " << c.enemies.size() << " enemies");
         auto& battle = quietBattle();
         auto& s = fixtureSkill();
         s.target = c.target;
@@ -123,7 +124,8 @@ TEST_F(Casting, SpacedShotsWalkTheEnemyOrder) {
         EXPECT_EQ(shotsSoFar, (std::vector<std::size_t>{1, 2, 3, 4}));
         const auto at = newVisuals();
         ASSERT_EQ(at.size(), c.hit.size());
-        for (std::size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i].x - statueAt.x, c.hit[i], 1e-3f) << "shot " << i;
+        for (std::size_t i = 0; i < at.size(); ++i)
+            EXPECT_NEAR(at[i].x - statueAt.x, c.hit[i], 1e-3f) << "shot " << i;
         frames(60);
         EXPECT_EQ(newVisuals().size(), 4u) << "no shot after the fourth";
         scene().destroy(battle.node());
@@ -218,7 +220,8 @@ TEST_F(Casting, OnlyAttackSkillsGrowWithTheAttackSizeBonus) {
         float factor;
         float expected;
     };
-    for (const Case c : {Case{0, 2, 2 * 1.75f}, Case{1012, 1, 1.75f}, Case{1014, 1, 1.75f}, Case{1001, 2, 2 * 1.25f}}) {
+    for (const Case c : {Case{0, 2, 2 * 1.75f}, Case{1012, 1, 1.75f}, Case{1014, 1, 1.75f},
+                         Case{1001, 2, 2 * 1.25f}}) {
         SCOPED_TRACE(::testing::Message() << "skill " << c.id);
         auto& s = fixtureSkill(c.id);
         s.areaFactor = c.factor;
@@ -284,7 +287,13 @@ TEST_F(EffectRows, KindsThatChangeTheStatueAndTheEnergies) {
         {"no scaling without upgradeAttr 1", 2, 2, {{0, 0, 15, 5}}, 0, 5, 0},
         {"attack energy in bars", 0, 0, {{0, 0, 10, 0.2f}}, 0, 0, 200},
         {"attack energy stops at its cap", 1, 2, {{0, 0, 10, 0.5f}}, 0, 0, 1000},
-        {"unknown and fractional kinds do nothing", 0, 0, {{0, 0, 23, 5}, {0, 0, 4.5f, 5}, {0, 0, -1, 5}}, 0, 0, 0},
+        {"unknown and fractional kinds do nothing",
+         0,
+         0,
+         {{0, 0, 23, 5}, {0, 0, 4.5f, 5}, {0, 0, -1, 5}},
+         0,
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,7 +404,8 @@ TEST_F(EffectRows, RowsThatCastSkills) {
         caster.effectGfx.clear();
         caster.effect = {c.row};
         fixtureSkill(kFixture + 1);
-        for (int i = 0; i < c.enemies; ++i) gc->setAEnemy(0, {statueAt.x + 1.0f + static_cast<float>(i), statueAt.y + 2, 0});
+        for (int i = 0; i < c.enemies; ++i)
+            gc->setAEnemy(0, {statueAt.x + 1.0f + static_cast<float>(i), statueAt.y + 2, 0});
         mark();
         battle.castSkill({kFixture, 0}, {1, 1}, {1, 1}, 1);
         frames(1);
