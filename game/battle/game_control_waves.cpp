@@ -316,9 +316,12 @@ eng::Routine gameControl::freshCharges() {
             if (eng::Node* back = handSkillButtonBack[i].get()) {
                 static constexpr eng::Vec2 kLamps[] = {{-10, -45}, {10, -45}};
                 for (int lamp = 0; lamp < 2; ++lamp) {
-                    eng::Node* n = tools->setAObject(tools->loadPrefab("timesLight"), *back, {0, 0});
+                    // A slot shows one pair of lamps: those of an earlier wave are used again.
+                    const std::string name = "timesLight" + std::to_string(lamp);
+                    eng::Node* n = back->child(name);
+                    if (!n) n = tools->setAObject(tools->loadPrefab("timesLight"), *back, {0, 0});
                     if (!n) continue;
-                    n->setName("timesLight" + std::to_string(lamp));
+                    n->setName(name);
                     n->setAnchoredPosition(kLamps[lamp]);
                 }
             }

@@ -232,6 +232,21 @@ TEST_F(HandSkills, AWaveStartsWithOneChargeOrTwoWithTheRecoveryBonus) {
     EXPECT_NEAR(battle.handSkillEnergyNow[0], 1000, 1);
 }
 
+TEST_F(HandSkills, EverySlotKeepsOnePairOfLampsOverTheWaves) {
+    fixtureSkill(kAimed, 0, 0, 0);
+    auto& battle = quietBattle({{kAimed, 0}});
+    for (int wave = 2; wave <= 3; ++wave) {
+        battle.inBattle = false;
+        battle.waveNum = wave;
+        battle.closeNewWaveTips();
+        battle.shuaNumCount = 0;
+        frames(7);
+    }
+    eng::Node& back = *battle.handSkillButtonBack[0];
+    EXPECT_EQ(back.childCount(), 2u);
+    EXPECT_FLOAT_EQ(back.find("timesLight0/light")->getComponent<eng::Image>()->fillAmount, 1);
+}
+
 using TouchLayer = AttackInput;
 
 TEST_F(TouchLayer, ATapOnTheBattlefieldAttacksWhereItEnded) {
