@@ -232,6 +232,17 @@ TEST_F(HandSkills, AWaveStartsWithOneChargeOrTwoWithTheRecoveryBonus) {
     EXPECT_NEAR(battle.handSkillEnergyNow[0], 1000, 1);
 }
 
+// The recovery bonus comes from a blessing, cast again at the wave start before the charges.
+TEST_F(HandSkills, WithTheRecoveryBlessingAWaveStartsWithTwoCharges) {
+    fixtureSkill(kAimed, 0, 0, 0);
+    auto& blessing = fixtureSkill(kBlessing, 2, 0, 0);
+    blessing.effectGfx.clear();
+    blessing.effect = {{0, 0, 9, 19, 0, 1}};
+    auto& battle = quietBattle({{kAimed, 0}, {kBlessing, 0}});
+    EXPECT_EQ(battle.handSkillEnergyRecoverRatio, 1);
+    EXPECT_NEAR(battle.handSkillEnergyNow.at(0), 2000, 1e-3f);
+}
+
 TEST_F(HandSkills, EverySlotKeepsOnePairOfLampsOverTheWaves) {
     fixtureSkill(kAimed, 0, 0, 0);
     auto& battle = quietBattle({{kAimed, 0}});
