@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/handle.h"
+#include "engine/core/math.h"
 #include "engine/rig/rig.h"
 #include "engine/scene/component.h"
 
@@ -45,6 +46,12 @@ public:
     // Health change by kind (1 heals up to the maximum); the damage kinds come with the unit's
     // fighting.
     void changeBlood(int type, int num, int element, bool ignoreArmor);
+    // Comes with the enemy behaviour loop: a slide toward / away from a point.
+    void attract(eng::Vec2 /*point*/) {}
+    // Comes with the enemy behaviour loop.
+    void beatBack(eng::Vec2 /*point*/, int /*level*/) {}
+    // Comes with the enemy status effects.
+    void getBuff(int /*type*/, float /*strength*/, float /*seconds*/, bool /*useTimeRatio*/) {}
 };
 
 }  // namespace game
