@@ -257,7 +257,9 @@ TEST_F(Casting, ASkillWithoutProjectileTouchesTheStatueAtOnce) {
     battle.castSkill({kFixture, 0}, {0, 0}, {0, 0}, 1);
     EXPECT_EQ(statue().bloodNow, before) << "a row never acts in the step that applied it";
     frames(1);
-    EXPECT_EQ(statue().bloodNow, before - 40);
+    // 40 with the damage's spread of -10 % to +9 %.
+    EXPECT_GE(before - statue().bloodNow, 36);
+    EXPECT_LE(before - statue().bloodNow, 43);
 }
 
 TEST_F(Casting, AMissingSkillIsDropped) {
