@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <utility>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +92,10 @@ bool App::initAfterSave() {
     registerAllComponents(registry_);
     prefabs_ = std::make_unique<eng::PrefabLibrary>(*assets_, registry_);
 
+    return loadGameScene();
+}
+
+bool App::loadGameScene() {
     const std::uint32_t seed =
         options_.seed ? *options_.seed
                       : static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -104,6 +110,7 @@ bool App::initAfterSave() {
     scene_->setService<eng::AtlasLibrary>(atlases_.get());
     scene_->setService<eng::Assets>(assets_.get());
     scene_->setService<eng::Font>(&font_);
+    scene_->setService<eng::SceneReload>(this);
     events_ = std::make_unique<eng::EventSystem>(*scene_);
     eng::attachAudio(*scene_, *audio_);
 
@@ -114,7 +121,10 @@ bool App::initAfterSave() {
         return false;
     }
     eng::loadScene(*scene_, *main);
-    if (!options_.startBattle.empty()) return startBattle(options_.startBattle == "endless" ? 1 : 0);
+    // A reload rebuilds the scene the player is in; a run asked for on the command line
+    // starts with the first one only.
+    const std::string startBattleMode = std::exchange(options_.startBattle, std::string());
+    if (!startBattleMode.empty()) return startBattle(startBattleMode == "endless" ? 1 : 0);
     return true;
 }
 
@@ -125,10 +135,11 @@ bool App::startBattle(int gameMode) {
         eng::log::error("--start-battle needs the game scene with its home controller on \"startGame\"");
         return false;
     }
-    sc->loadProfile();
+    const bool newProfile = !store_.exists("saveState");
+    sc->startUp(false);
     // A profile that never played counts as past the tutorial here: this is the quick way
     // into an ordinary battle, not into the introductory one.
-    if (!store_.exists("guideStep")) sc->guideStep = 3;
+    if (newProfile) sc->guideStep = 3;
     sc->gameMode = gameMode;
     return sc->createBattle({}, false) != nullptr;
 }
@@ -163,6 +174,12 @@ void App::frame(float realSeconds) {
     input_.setScreenSize({v.width, v.height});
     scene_->frame(options_.headless ? kHeadlessFrameTime : realSeconds);
     ++framesRun_;
+    if (reloadPending_) {
+        reloadPending_ = false;
+        events_.reset();
+        scene_.reset();
+        if (!loadGameScene()) quit_ = true;
+    }
     if (window_) window_->setTextInput(events_->wantsTextInput());
     if (renderer_) {
         render();

@@ -21,6 +21,7 @@
 #include "engine/rig/rig_definition.h"
 #include "engine/scene/prefab.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/scene_reload.h"
 #include "engine/scene/scene.h"
 #include "engine/store/store.h"
 #include "engine/text/font.h"
@@ -28,7 +29,7 @@
 
 namespace app {
 
-class App {
+class App : public eng::SceneReload {
 public:
     explicit App(Options options);
     ~App();
@@ -65,12 +66,16 @@ public:
     // A new run straight from the game scene, as the home screen's start button makes it
     // (0 story, 1 endless). False when the scene cannot start one.
     bool startBattle(int gameMode);
+    // After this frame the game scene is built again from its file, its services kept.
+    void reloadScene() override { reloadPending_ = true; }
 
 private:
     bool findAssets();
     eng::Store::Settings saveSettings() const;
     bool initAfterSave();
     void openPicture();
+    // Makes the scene with its services and loads the scene file (then --start-battle's run).
+    bool loadGameScene();
     eng::Rect viewport() const;
     void render();
 
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<eng::EventSystem> events_;
     long framesRun_ = 0;
     bool quit_ = false;
+    bool reloadPending_ = false;
     bool screenshotWritten_ = false;
 };
 

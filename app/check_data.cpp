@@ -24,6 +24,9 @@ namespace {
 const char* const kCodeTemplates[] = {
     "prefab/askNode",           "prefab/tips",              "prefab/bubble",
     "prefab/mainGame",          "prefab/enemyParent",       "prefab/timesLight",
+    "prefab/settingBattle",     "prefab/talentNode",        "prefab/curseNode",
+    "prefab/curseProgressLine", "prefab/achieveNode",       "prefab/achieveBar",
+    "prefab/getNode",           "prefab/setting",
     "Rigmo/Rigmo_Units/boss00", "Rigmo/Rigmo_Units/boss01", "Rigmo/Rigmo_Units/boss02",
     "Rigmo/Rigmo_Units/boss10", "Rigmo/Rigmo_Units/boss20", "Rigmo/Rigmo_Units/boss30",
     "Rigmo/Rigmo_Units/boss40"};

@@ -24,6 +24,7 @@ class Tools;
 class enemyObj;
 class statueObj;
 class startControl;
+struct selfSkillMeta;
 
 class gameControl : public eng::Component {
 public:
@@ -222,11 +223,74 @@ public:
     void getABuff(int type, float time, float factor);
     void getEffect(int type, noFactorCall callBack);
     void setChooseSkillNode(int type, noFactorCall callback);
+
+    // The end of the run: won (the final boss `sadanNode` fell) or lost; settles it at once,
+    // then plays the end sequence and opens the end screen.
+    void gameEnd(bool win, eng::Node* sadanNode);
+    // Leaving and saving: the snapshot written at each wave announcement, and the back button's
+    // settings panel (give up, exit to the home screen, music, sound, the stick).
+    void saveGame();
+    void exitGame();
+
+    // Damage and area effects: every hit of the player's side and every zone it opens.
+    // The damage of one hit of `damageType` (0 attack, 1 enchant, 2 hand, else untyped) and
+    // `damageElement` (-1 none, else 0..2), with the run's bonuses and a spread of -10..+9 %
+    // drawn from the scene's random source. A hit not from the player's side (`self` false)
+    // keeps its base.
+    int countDamage(int baseDamage, int damageType, int damageElement, bool self);
+    // Opens a zone (`areaType` 1 circle, 2 rectangle, 3 sector) at `pos` that hands every unit
+    // it catches to `areaCall`: the statue when `target` is 0, otherwise enemies on screen.
+    // `tick` 0 hits once; a lasting zone of skill `skillId` shows that skill's visual.
     void areaEffect(int skillId, int target, eng::Vec2 pos, int areaType, float angle, float areaFactor, float time,
                     float tick, call areaCall);
+    // The health of enemy 0 at the current wave: what the weathers' strikes are measured by.
+    float waveHealthBase() const;
+    // The angel's ball of light, from the statue toward `aim`; it kills every enemy it touches.
+    void angelLightBall(eng::Node& aim);
+    // A gust of wind over the whole field from the statue, burning every enemy on screen.
+    void windStrike();
 
-    // The end of the battle: won, or lost (`gameEnd(false, ...)`).
-    void gameEnd(bool win, eng::Node* finalEnemy);
+    // Player skill casting: the one interpreter of every player power (common attack, hand and
+    // statue skills, blessings), its effect rows, the attack's input and the skill bar.
+    using skillEntry = std::array<int, 2>;
+    // One application of a skill at a point, as its effect rows receive it.
+    struct skillHit {
+        skillEntry entry{0, 0};
+        eng::Vec2 point{};
+        eng::Handle<eng::Node> touched;  // the statue, a projectile (pulses) or an enemy
+        float angle = 0;                 // the shot's direction, degrees
+        eng::Handle<eng::Node> target;   // the shot's target unit, if any
+        float damageRatio = 1;
+    };
+    // Rolls the skill's chance and fires its shots; returns at once.
+    void castSkill(const skillEntry& skill, eng::Vec2 casterPos, eng::Vec2 targetPos, float damageRatio);
+    // Z: the skill's size with every size bonus that applies to it.
+    float skillAreaSize(int skillId) const;
+    // The effect rows of one application; each row waits its own delay.
+    void startEffectRows(const skillHit& hit);
+    void touchEvent(eng::Vec2 touchPos);
+    void useCommonAttackButtonEvent();
+    void onAngleChange();
+    // The stick's attack button and the angle control call back into the battle.
+    void wireAttackControls();
+    // Resets the modifiers and casts every blessing again, so their buffs sum exactly.
+    void rebuildBlessings();
+    void castBlessings();
+    // A bonus of buff 25 or 27: added now, with its screen glow, and taken back after `time`.
+    void timedScreenBuff(float& field, float time, float factor);
+    // The skill's record; null (with the fault logged) for an id the table lacks.
+    const selfSkillMeta* skillMeta(int id) const;
+    // Skill bar and hand skill charges.
+    void renewSkillShow();
+    // Drops the armed hand skill's button back, restores the aim marker and hides the hint;
+    // the slow-down is the caller's to release.
+    void disarmHandSkill(float seconds);
+    // Where hand button `index` stands, as a world point.
+    eng::Vec2 buttonWorldPoint(int index) const;
+    // The stored choice to show the stick, its button and the aim marker.
+    bool rockerShown() const;
+    void skillButtonEvent(int index);
+    void showYujing();
 
     // Enemy units: their health bars, and the end of a wave once the last of them has fallen.
     eng::Node* createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self);
@@ -236,8 +300,7 @@ public:
     void setNPCGroup(bool load);
     // The weather choice; it comes with the weathers.
     void setChooseWeatherNode(noFactorCall callback);
-    // The skill bar and weather buttons redrawn; they come with the skill bar and the weathers.
-    void renewSkillShow();
+    // The weather buttons redrawn; they come with the weathers.
     void renewWeatherButton();
 
     // Helpers shared by the battle's parts.
@@ -262,6 +325,15 @@ private:
     eng::Routine introductoryBattleTalk();
     eng::Routine tutorialBattleStart();
     eng::Routine freshCharges();
+
+    eng::Routine victorySequence(eng::Handle<eng::Node> sadan);
+    eng::Routine defeatSequence();
+    void openEndScreen(bool win);
+    void reportTopSkillsByPack();
+    void reportTopSkillsByTag();
+    void wireBackButton();
+    bool runEnded_ = false;
+    bool newRecord_ = false;
 
     void startNewRun(const std::vector<std::array<int, 2>>& startSkill, int mode);
     // False (with the missing key logged) when the save holds no complete run.

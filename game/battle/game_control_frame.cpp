@@ -77,12 +77,8 @@ void gameControl::angelStrike(int kind) {
             // A ball of light toward the nearest enemy, or the statue when the field is empty.
             tools->playAudio("lightBall");
             enemyObj* first = listedEnemy(0);
-            const eng::Vec2 from = statueNow ? statueNow->node().position().xy() : eng::Vec2{};
-            const eng::Vec2 to = first ? first->node().position().xy() : from;
-            // Its flight toward `to` and its kills are the projectile's own, from the player's
-            // powers; it lives its four seconds here.
-            (void)to;
-            placeEffect("iceWater/IceWater_13", from, 1, 4);
+            eng::Node* aim = first ? &first->node() : statueNow ? &statueNow->node() : nullptr;
+            if (aim) angelLightBall(*aim);
             break;
         }
         case 1:
@@ -201,21 +197,10 @@ void gameControl::advanceWeathers(float dt) {
             weatherWindDamageCount -= dt;
             if (weatherWindDamageCount <= 0) {
                 weatherWindDamageCount = 0.5f;
-                // A gust over the whole field, from the statue; the hits are the damage rules'.
-                enemyReSort();
-                const eng::Vec2 at = statueNow ? statueNow->node().position().xy() : eng::Vec2{};
-                areaEffect(-1, 1, at, 1, 0, 100, 0, 0, [](eng::Node&) {});
+                windStrike();
             }
         }
     }
-}
-
-void gameControl::rainStrike() {
-    enemyReSort();
-    if (enemyDistanceSort.empty()) return;
-    tools->playAudio("electricHit");
-    const auto pick = static_cast<std::size_t>(scene().random().range(0, static_cast<int>(enemyDistanceSort.size())));
-    if (enemyObj* e = listedEnemy(pick)) placeEffect("electric/Electric_16", e->node().position().xy(), 1, 0.5f);
 }
 
 eng::Node* gameControl::placeEffect(const char* gfx, eng::Vec2 at, float scale, float seconds) {

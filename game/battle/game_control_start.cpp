@@ -12,6 +12,7 @@
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
 #include "game/powers/button_event.h"
+#include "game/powers/contact_kind.h"
 #include "game/powers/warning_control.h"
 
 namespace game {
@@ -48,6 +49,7 @@ void gameControl::initGame(startControl* home, const std::vector<std::array<int,
     }
     if (auto* old = seat->getComponent<statueObj>()) scene().destroy(*old);
     statueNow = seat->addComponent<statueObj>().handleAs<statueObj>();
+    setUpContactRules(scene().physics());
 
     if (!(load && resumeRun())) startNewRun(startSkill, mode);
 
@@ -59,7 +61,9 @@ void gameControl::initGame(startControl* home, const std::vector<std::array<int,
         if (auto* warning = marker->getComponent<warningControl>())
             warning->initWarning(tools->selfSkillConfig.at(0).areaTarget);
     showRockerControls();
+    wireAttackControls();
     wireWaveStart();
+    wireBackButton();
     newWave();
 
     if (sc && sc->guideStep == 0) {
@@ -223,7 +227,9 @@ eng::Routine gameControl::introductoryBattleTalk() {
 
 eng::Routine gameControl::tutorialBattleStart() {
     co_await eng::wait(1.5f);
-    tools->changePause(1);
+    // The pause waits for the tutorial's first steps to end. A player who has read through
+    // them already would be left paused with nothing to release it, so then there is none.
+    if (tools->guideNow() != -1) tools->changePause(1);
     // Scaled time: these 8 s only run once the tutorial steps have released the pause.
     co_await eng::wait(8);
     tools->changePause(1);

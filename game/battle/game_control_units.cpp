@@ -121,10 +121,6 @@ void gameControl::setChooseWeatherNode(noFactorCall callback) {
     if (callback) callback();
 }
 
-void gameControl::renewSkillShow() {
-    // Comes with the skill bar.
-}
-
 void gameControl::renewWeatherButton() {
     // Comes with the weathers.
 }

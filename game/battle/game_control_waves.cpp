@@ -46,6 +46,7 @@ void destroyChildren(eng::Node* n) {
 }  // namespace
 
 void gameControl::newWave() {
+    saveGame();  // the save holds the wave just finished: a resumed run announces the next again
     waveNum += 1;
     const int w = waveNum;
     const std::size_t block = static_cast<std::size_t>(w / 5);
@@ -241,6 +242,7 @@ void gameControl::closeNewWaveTips() {
         tips->setActive(false);
     }
     handSkillEnergyNow.clear();
+    castBlessings();
     startRoutine(freshCharges());
     if (statueNow) statueNow->changeBlood(2, 0, nullptr);
 
@@ -290,6 +292,7 @@ void gameControl::closeNewWaveTips() {
     showRockerControls();
     if (eng::Node* knob = rockerNode.get()) knob->setAnchoredPosition({0, 0});
     if (eng::Node* marker = commonAttackWarningNode.get()) marker->setPosition({0, 0, 0});
+    renewSkillShow();
 
     if (challengeTimeCount > 0 && w % 5 == 4 && static_cast<std::size_t>(w / 5) < challenge.size() && sc) {
         const std::string c = std::to_string(challenge[static_cast<std::size_t>(w / 5)]);
@@ -314,9 +317,12 @@ eng::Routine gameControl::freshCharges() {
             if (eng::Node* back = handSkillButtonBack[i].get()) {
                 static constexpr eng::Vec2 kLamps[] = {{-10, -45}, {10, -45}};
                 for (int lamp = 0; lamp < 2; ++lamp) {
-                    eng::Node* n = tools->setAObject(tools->loadPrefab("timesLight"), *back, {0, 0});
+                    // A slot shows one pair of lamps: those of an earlier wave are used again.
+                    const std::string name = "timesLight" + std::to_string(lamp);
+                    eng::Node* n = back->child(name);
+                    if (!n) n = tools->setAObject(tools->loadPrefab("timesLight"), *back, {0, 0});
                     if (!n) continue;
-                    n->setName("timesLight" + std::to_string(lamp));
+                    n->setName(name);
                     n->setAnchoredPosition(kLamps[lamp]);
                 }
             }

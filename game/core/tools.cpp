@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/widgets.h"
+#include "game/core/guide_progress.h"
 #include "game/core/sound_settings.h"
 
 namespace game {
@@ -130,7 +131,101 @@ void Tools::changePause(float num) {
     scene().clock().setTimeScale(timeScale);
 }
 
-void Tools::goGuide(int /*step*/) {}
+void Tools::goGuide(int guideNum) {
+    const auto found = guideConfig.find(guideNum);
+    if (found == guideConfig.end()) {
+        eng::log::once(eng::log::Level::error, "goGuide: no step " + std::to_string(guideNum) + " in the guide table");
+        return;
+    }
+    const guideMeta& step = found->second;
+    guideNow_ = guideNum;
+    if (eng::Node* overlay = guideNode.get()) overlay->setActive(true);
+    auto* highlightButton = guideButton ? guideButton->getComponent<eng::Button>() : nullptr;
+    if (highlightButton) {
+        highlightButton->interactable = false;
+        highlightButton->removeAllListeners();
+    }
+    // An advance left on a control by the step before goes with it.
+    if (eng::Button* pressed = guidePressed_.get()) pressed->onClick.remove(guidePressListener_);
+    guidePressed_.reset();
+    auto* talkButton = guideTalkButton ? guideTalkButton->getComponent<eng::Button>() : nullptr;
+    if (talkButton) talkButton->removeAllListeners();
+
+    const std::string caption = getLocalString("guideTalkButtonText" + std::to_string(guideNum));
+    const bool pressThrough = caption == "0";
+    eng::Node* control = step.attachUI.empty() ? nullptr : node().find(step.attachUI);
+    if (!step.attachUI.empty() && !control)
+        eng::log::once(eng::log::Level::error, "goGuide: step " + std::to_string(guideNum) + " names no node at \"" +
+                                                   step.attachUI + "\"");
+    if (control) {
+        placeGuideOver(*control, step, pressThrough);
+    } else {
+        auto at = [](const std::vector<int>& v, std::size_t i) { return i < v.size() ? static_cast<float>(v[i]) : 0.0f; };
+        for (eng::Node* n : {guideButton.get(), guideLight.get()}) {
+            if (!n) continue;
+            n->setAnchoredPosition({at(step.pos, 0), at(step.pos, 1)});
+            n->setSize({at(step.size, 0), at(step.size, 1)});
+            n->setLocalRotation(0);
+        }
+        if (eng::Node* talk = guideTalkNode.get()) talk->setAnchoredPosition({at(step.talkPos, 0), at(step.talkPos, 1)});
+    }
+    if (eng::Label* text = guideTalkText.get()) text->setText(getLocalString("guideTalkText" + std::to_string(guideNum)));
+    if (eng::Node* talk = guideTalkButton.get()) {
+        talk->setActive(!pressThrough);
+        if (eng::Label* label = guideTalkButtonText.get()) label->setText(caption);
+        if (talkButton && !pressThrough) talkButton->addListener([this, guideNum] { advanceGuide(guideNum); });
+    }
+}
+
+void Tools::placeGuideOver(eng::Node& control, const guideMeta& step, bool pressThrough) {
+    auto at = [](const std::vector<int>& v, std::size_t i) { return i < v.size() ? static_cast<float>(v[i]) : 0.0f; };
+    // Interface canvases share one scale, so canvas units carry over between them.
+    const auto* ui = control.getComponent<eng::UiBehaviour>();
+    const eng::UiPlacement placed = ui ? ui->placement() : eng::UiPlacement{};
+    const eng::Canvas* canvas = ui ? ui->canvas() : nullptr;
+    const eng::Vec2 centre = placed.toCanvas.apply(placed.rect.center());
+    const eng::Vec2 screenCentre = canvas ? canvas->rect().center() : eng::Vec2{640, 360};
+    const eng::Vec2 offset = centre - screenCentre;
+    for (eng::Node* n : {guideButton.get(), guideLight.get()}) {
+        if (!n) continue;
+        n->setAnchoredPosition(offset + eng::Vec2{at(step.pos, 0), at(step.pos, 1)});
+        n->setSize({placed.rect.width + at(step.size, 0), placed.rect.height + at(step.size, 1)});
+        n->setLocalRotation(control.rotation());
+    }
+    if (eng::Node* talk = guideTalkNode.get()) talk->setAnchoredPosition(offset + eng::Vec2{at(step.talkPos, 0), at(step.talkPos, 1)});
+    auto* pressed = control.getComponent<eng::Button>();
+    auto* highlight = guideButton ? guideButton->getComponent<eng::Button>() : nullptr;
+    if (!pressThrough || !pressed || !highlight) return;
+    // Pressing the highlight presses the control; the control's press then moves the tutorial on.
+    highlight->interactable = true;
+    eng::Handle<eng::Button> target = pressed->handleAs<eng::Button>();
+    highlight->addListener([target] {
+        if (target) target->onClick.invoke();
+    });
+    const int stepId = guideNow_;
+    guidePressed_ = target;
+    guidePressListener_ = pressed->onClick.add([this, stepId] {
+        if (eng::Button* b = guidePressed_.get()) b->onClick.remove(guidePressListener_);
+        guidePressed_.reset();
+        advanceGuide(stepId);
+    });
+}
+
+void Tools::advanceGuide(int step) {
+    playAudio("click");
+    if (step == 502 || step == 609)
+        if (eng::Node* home = node().find("startGame"))
+            if (auto* progress = home->getComponent<GuideProgress>()) progress->setGuideStep(step == 502 ? 2 : 3);
+    const auto found = guideConfig.find(step);
+    const int next = found == guideConfig.end() ? -1 : found->second.next;
+    if (next == -1) {
+        guideNow_ = -1;
+        if (eng::Node* overlay = guideNode.get()) overlay->setActive(false);
+        changePause(-999);  // the end of a chain lets the game run again
+    } else {
+        goGuide(next);
+    }
+}
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "engine/scene/node.h"
 #include "engine/scene/prefab.h"
 #include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
 #include "game/core/config_tables.h"
 #include "game/core/random_sort.h"
 
@@ -73,9 +74,10 @@ public:
     eng::Node* showBubble(const std::string& dialog, eng::Node& parent, bool mirror);
     void loadBlack(DelegateDone callback);
     void changePause(float num);
-    // Opens a step of the guided tutorial. The guided steps come with the tutorial; until then
-    // asking for one changes nothing.
-    void goGuide(int step);
+    // Shows step `guideNum` of the tutorial: the highlight over its control, the talk box, and
+    // the way on (the talk box's button, or a press on the highlighted control itself).
+    void goGuide(int guideNum);
+    int guideNow() const { return guideNow_; }
 
     // Localised text: the text of `key` in the current language with placeholders replaced;
     // a key the table lacks shows itself.
@@ -90,12 +92,18 @@ public:
     }
 
 private:
+    void advanceGuide(int step);
+    void placeGuideOver(eng::Node& control, const guideMeta& step, bool pressThrough);
+
     eng::Routine releaseAudio(std::string key);
     eng::Routine fadeTip(eng::Handle<eng::Node> tip);
     eng::Routine blackSequence(DelegateDone callback);
     float effectsVolume() const;
 
     eng::Rng shuffleSeeds_{0x5eed};
+    int guideNow_ = -1;
+    int guidePressListener_ = 0;
+    eng::Handle<eng::Button> guidePressed_;
 };
 
 }  // namespace game

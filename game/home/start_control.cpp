@@ -10,7 +10,9 @@
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
+#include "build_config.h"
 #include "game/core/tools.h"
+#include "game/persistence/profile_store.h"
 
 namespace game {
 
@@ -21,53 +23,208 @@ void setLabel(eng::Node* parent, const char* child, const std::string& text) {
     if (auto* label = n ? n->getComponent<eng::Label>() : nullptr) label->setText(text);
 }
 
-std::vector<int> levelsOrZeros(const eng::Store* store, const char* key, std::size_t records) {
-    std::vector<int> levels;
-    if (store)
-        if (auto stored = store->tryLoad<eng::IntList>(key)) levels.assign(stored->values.begin(), stored->values.end());
-    // A table that grew since the save gets level 0 for its new records.
-    if (levels.size() < records) levels.resize(records, 0);
-    return levels;
-}
-
 }  // namespace
 
 void startControl::fields(eng::FieldVisitor& f) {
+    f("saveState", saveState);
     f("guideStep", guideStep);
     f("bgmVolume", bgmVolume);
     f("sfxVolume", sfxVolume);
     f("showRocker", showRocker);
+    f("codeDoneList", codeDoneList);
+    f("isCode", isCode);
+    f("adsStoneTimes", adsStoneTimes);
     f("haveReborn", haveReborn);
     f("UIParent", UIParent);
     f("gameParent", gameParent);
     f("statueNode", statueNode);
     f("talkNode", talkNode);
     f("talentLevel", talentLevel);
-    f("scullLevel", scullLevel);
+    f("scullNum", scullNum);
+    f("hardSetNow", hardSetNow);
+    f("hardCompleteNow", hardCompleteNow);
     f("expNum", expNum);
+    f("scullLevel", scullLevel);
+    f("startSkillPack", startSkillPack);
+    f("stoneNum", stoneNum);
     f("gameMode", gameMode);
+    f("endlessHigh", endlessHigh);
+    f("versionSave", versionSave);
+    f("numCount", numCount);
+    f("playerId", playerId);
     f("bgm", bgm);
     f("ground", ground);
     f("groundBattle", groundBattle);
+    f("achieveRed", achieveRed);
 }
 
 void startControl::created() { tools = Tools::tools; }
 
-void startControl::loadProfile() {
+void startControl::start() {
+    if (!startedUp_) startUp(true);
+}
+
+void startControl::startUp(bool openHome) {
+    startedUp_ = true;
     if (!tools) tools = Tools::tools;
-    const auto* store = scene().service<eng::Store>();
-    if (store) {
-        guideStep = store->tryLoad<std::int32_t>("guideStep").value_or(0);
-        bgmVolume = store->tryLoad<float>("bgmVolume").value_or(1.0f);
-        sfxVolume = store->tryLoad<float>("sfxVolume").value_or(1.0f);
-        showRocker = store->tryLoad<bool>("showRocker").value_or(false);
-        haveReborn = store->tryLoad<bool>("haveReborn").value_or(false);
-        expNum = store->tryLoad<std::int32_t>("expNum").value_or(0);
+    auto* store = scene().service<eng::Store>();
+    if (!tools || !store) {
+        eng::log::error("the home screen needs the hub and the save");
+        return;
     }
-    const std::size_t talents = tools ? tools->talentConfig.size() : 0;
-    const std::size_t curses = tools ? tools->curseConfig.size() : 0;
-    talentLevel = levelsOrZeros(store, "talentLevel", talents);
-    scullLevel = levelsOrZeros(store, "scullLevel", curses);
+    startProfile(*this, *tools, *store, versionNumber(build::version), scene().random());
+    applyVolumes();
+    wireHomeButtons();
+    if (!openHome) return;
+
+    changeExpNum(1, 0, false);
+    if (eng::Node* ui = UIParent.get()) {
+        setLabel(ui->find("hardButton"), "text", tools->getLocalString("hard") + std::to_string(hardSetNow + 1));
+        ui->setActive(true);
+    }
+    gameMode = 0;
+    changeGameMode(true);
+    if (eng::Node* ui = UIParent.get())
+        if (eng::Node* left = ui->child("leftButton")) left->setActive(false);
+
+    checkAchieveRed();
+    if (guideStep == 1) {
+        store->save("haveSaveData", false);
+        tools->goGuide(100);
+    } else if (guideStep == 0) {
+        // A new profile begins with the introductory battle, before any home screen.
+        if (eng::AudioSource* music = bgm.get()) music->stop();
+        if (eng::Node* ui = UIParent.get()) ui->setActive(false);
+        startGame();
+        store->save("haveSaveData", false);
+        return;
+    } else if (guideStep == 2) {
+        tools->goGuide(600);
+    }
+    if (eng::AudioSource* music = bgm.get()) {
+        music->setClip("voice/mainBgm");
+        music->play();
+    }
+}
+
+void startControl::setGuideStep(int step) {
+    guideStep = step;
+    if (auto* store = scene().service<eng::Store>()) store->save("guideStep", std::int32_t{step});
+}
+
+void startControl::applyVolumes() {
+    if (eng::AudioSource* music = bgm.get()) music->setVolume(bgmVolume);
+}
+
+void startControl::wireHomeButtons() {
+    eng::Node* ui = UIParent.get();
+    if (!ui) return;
+    eng::Handle<startControl> self = handleAs<startControl>();
+    auto wire = [&](const char* path, std::function<void(startControl&)> action) {
+        eng::Node* n = ui->find(path);
+        auto* button = n ? n->getComponent<eng::Button>() : nullptr;
+        if (!button) return;
+        button->removeAllListeners();
+        button->addListener([self, action] {
+            if (self) action(*self);
+        });
+    };
+    wire("startButton", [](startControl& sc) { sc.startGame(); });
+    wire("talentButton", [](startControl& sc) { sc.showTalent(); });
+    wire("hardButton", [](startControl& sc) { sc.showCurse(); });
+    wire("achieveButton", [](startControl& sc) { sc.showAchieve(); });
+    wire("settingButton", [](startControl& sc) { sc.showSettingButton(); });
+    wire("leftButton", [](startControl& sc) {
+        sc.tools->playAudio("click");
+        sc.changeGameMode(true);
+    });
+    wire("rightButton", [](startControl& sc) {
+        sc.tools->playAudio("click");
+        sc.changeGameMode(false);
+    });
+}
+
+void startControl::changeGameMode(bool left) {
+    gameMode = left ? 0 : 1;
+    eng::Node* ui = UIParent.get();
+    if (!ui) return;
+    auto show = [ui](const char* path, bool visible) {
+        if (eng::Node* n = ui->find(path)) n->setActive(visible);
+    };
+    show("leftButton", !left);
+    show("rightButton", left);
+    show("endlessTips", !left);
+    show("hardButton", left);
+    show("startButton/back/bestHard", left);
+    show("startButton/back/bestCup", !left);
+    setLabel(ui->find("startButton"), "text", tools->getLocalString(left ? "gameMode0" : "gameMode1"));
+    if (left) {
+        setLabel(ui->find("startButton/back"), "bestHard",
+                 hardCompleteNow == -1 ? tools->getLocalString("noHardHigh")
+                                       : tools->getLocalString("hardHigh") + std::to_string(hardCompleteNow + 1));
+    } else {
+        setLabel(ui->find("startButton/back/bestCup"), "num", std::to_string(endlessHigh));
+    }
+}
+
+bool startControl::changeExpNum(int type, int num, bool useRatio) {
+    bool result = false;
+    if (type != 0) {
+        const auto& bonus = tools->constConfig.at(0).hardExpAddRatio;
+        if (useRatio && hardSetNow != 0 && static_cast<std::size_t>(hardSetNow - 1) < bonus.size())
+            expNum += static_cast<int>(static_cast<float>(num) * (1 + bonus[static_cast<std::size_t>(hardSetNow - 1)]));
+        else
+            expNum += num;
+    } else if (expNum < num) {
+        tools->showSmallTips(tools->getLocalString("noCup"));
+    } else {
+        expNum -= num;
+        result = true;
+    }
+    if (auto* store = scene().service<eng::Store>()) store->save("expNum", std::int32_t{expNum});
+    resetTalentButton();
+    return result;
+}
+
+void startControl::startGame() {
+    if (guideStep != 0) tools->playAudio("click");
+    auto* store = scene().service<eng::Store>();
+    const bool saved = store && store->tryLoad<bool>("haveSaveData").value_or(false);
+    if (!saved) {
+        startRun(false);
+        return;
+    }
+    eng::Node* ui = UIParent.get();
+    if (!ui) {
+        startRun(true);
+        return;
+    }
+    eng::Handle<startControl> self = handleAs<startControl>();
+    tools->setAAsk(*ui, "askLoad", {"yes", "no"},
+                   {[self](eng::Node& ask) {
+                        ask.scene()->destroy(ask);
+                        if (self) self->startRun(true);
+                    },
+                    [self, store](eng::Node& ask) {
+                        ask.scene()->destroy(ask);
+                        if (!self) return;
+                        self->startRun(false);
+                        store->save("haveSaveData", false);
+                    }});
+}
+
+void startControl::startRun(bool load) {
+    eng::Handle<startControl> self = handleAs<startControl>();
+    auto create = [self, load] {
+        if (self) self->createBattle({}, load);
+    };
+    if (!load && guideStep == 0) {
+        create();  // the introductory battle starts at once, without a fade
+        return;
+    }
+    // The start-skill screen comes with the start-skill cards; until then a run starts
+    // without start skills.
+    tools->loadBlack(create);
 }
 
 void startControl::showTalkNode(const std::string& headName, const std::string& speaker, const std::string& dialog,
@@ -126,26 +283,59 @@ gameControl* startControl::createBattle(const std::vector<std::array<int, 2>>& s
     return gc;
 }
 
-bool startControl::checkAchieve(int /*checkId*/, const std::vector<int>& /*factor*/) {
-    // No achievement is counted yet.
-    return false;
-}
-
 void startControl::changeWeatherEffect(int /*type*/) {
     // The home scene has no weather ambience nodes yet; the battle's weathers run without it.
 }
 
 void startControl::resetStart(bool handExit) {
     node().setActive(true);
-    for (const char* path : {"seat", "groundBattle"}) {
-        if (eng::Node* n = scene().find(path))
-            for (auto* sprite : n->getComponentsInChildren<eng::SpriteRenderer>(true)) sprite->color = {1, 1, 1, 1};
+    checkAchieveRed();
+    if (eng::AudioSource* music = bgm.get()) {
+        music->setClip("voice/mainBgm");
+        music->play();
     }
-    if (eng::Node* n = ground.get()) n->setActive(true);
-    if (eng::Node* n = groundBattle.get()) n->setActive(false);
-    if (eng::Node* n = statueNode.get()) n->setActive(false);
-    if (eng::Node* n = UIParent.get()) n->setActive(handExit);
-    gameMode = 0;
+    if (eng::Node* seat = scene().find("seat"))
+        if (auto* sprite = seat->getComponentInChildren<eng::SpriteRenderer>(true)) sprite->color = {1, 1, 1, 1};
+    if (eng::Node* field = scene().find("groundBattle"))
+        for (auto* sprite : field->getComponentsInChildren<eng::SpriteRenderer>(true)) sprite->color = {1, 1, 1, 1};
+    for (int weather = -1; weather >= -3; --weather) changeWeatherEffect(weather);
+    // Until the home screen has a ground of its own, the battlefield's stays under it.
+    if (eng::Node* home = ground.get()) {
+        home->setActive(true);
+        if (eng::Node* field = groundBattle.get()) field->setActive(false);
+    }
+    eng::Node* ui = UIParent.get();
+    if (ui) ui->setActive(false);
+
+    Tools* hub = tools;
+    eng::Handle<eng::Node> uiHandle = ui ? ui->handle() : eng::Handle<eng::Node>();
+    eng::Handle<startControl> self = handleAs<startControl>();
+    if (handExit) {
+        if (ui) ui->setActive(true);
+        if (guideStep == 2) hub->goGuide(600);
+    } else if (guideStep == 0) {
+        showTalkNode("god", hub->getLocalString("god"), hub->getLocalString("guideGodTalk100"), true, [self, hub, uiHandle] {
+            if (!self) return;
+            self->showTalkNode("pastSoldier", hub->getLocalString("pastSoldier"),
+                               hub->getLocalString("guidePastSoldierTalk100"), true, [self, hub, uiHandle] {
+                                   if (!self) return;
+                                   if (uiHandle) uiHandle->setActive(true);
+                                   self->guideStep = 1;
+                                   if (auto* store = self->scene().service<eng::Store>())
+                                       store->save("guideStep", std::int32_t{1});
+                                   hub->goGuide(100);
+                               });
+        });
+    } else {
+        const bool won = statueNode && statueNode->activeSelf();
+        const std::string key = (won ? "winBackTalk" : "loseBackTalk") + std::to_string(scene().random().range(0, 3));
+        showTalkNode("god", hub->getLocalString("god"), hub->getLocalString(key), true, [self, hub, uiHandle] {
+            if (uiHandle) uiHandle->setActive(true);
+            if (self && self->guideStep == 2) hub->goGuide(600);
+        });
+    }
+    if (eng::Node* statue = statueNode.get()) statue->setActive(false);
+    changeGameMode(true);
 }
 
 void startControl::ShowExpressRewardAd(call /*onReward*/) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "engine/core/handle.h"
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
+#include "engine/store/store.h"
+#include "game/core/guide_progress.h"
 #include "game/core/sound_settings.h"
 
 namespace game {
@@ -19,16 +22,21 @@ namespace game {
 class Tools;
 class gameControl;
 
-class startControl : public eng::Component, public SoundSettings {
+class startControl : public eng::Component, public SoundSettings, public GuideProgress {
 public:
     static constexpr const char* kTypeName = "startControl";
     using call = std::function<void()>;
     using noFactorCall = std::function<void()>;
 
+    int saveState = 0;
     int guideStep = 0;
     float bgmVolume = 1;
     float sfxVolume = 1;
     bool showRocker = false;
+    std::vector<std::string> codeDoneList;
+    bool isCode = false;
+    eng::DateTime lastDate{};
+    int adsStoneTimes = 0;
     bool haveReborn = false;
     Tools* tools = nullptr;
     eng::Handle<eng::Node> UIParent;
@@ -36,18 +44,54 @@ public:
     eng::Handle<eng::Node> statueNode;
     eng::Handle<eng::Node> talkNode;
     std::vector<int> talentLevel;
-    std::vector<int> scullLevel;
+    int scullNum = 0;
+    int hardSetNow = 0;
+    int hardCompleteNow = -1;
     int expNum = 0;
+    std::vector<int> scullLevel;
+    std::vector<std::vector<int>> startSkillPack;
+    int stoneNum = 0;
     int gameMode = 0;
+    int endlessHigh = 0;
+    std::map<int, int> achieveState;
+    float versionSave = 0;
+    std::vector<int> numCount;
+    std::string playerId;
     eng::Handle<eng::AudioSource> bgm;
     eng::Handle<eng::Node> ground;
     eng::Handle<eng::Node> groundBattle;
+    eng::Handle<eng::Node> achieveRed;
 
     void fields(eng::FieldVisitor& f) override;
     void created() override;
+    void start() override;
 
-    // The profile values a run reads, from the store (first-run values where a key is missing).
-    void loadProfile();
+    // The home screen's start-up: the profile (created on the very first start), the version
+    // migration, the mode, and the tutorial's first steps — the introductory battle on a new
+    // profile. With `openHome` false only the profile part runs (a battle started directly).
+    void startUp(bool openHome);
+
+    // The start button: resume the saved run (asked first) or start a new one.
+    void startGame();
+    // The two arrows: story (`left`) or endless mode.
+    void changeGameMode(bool left);
+    // The only way the profile's experience changes: 0 spend (false when too little), other
+    // types earn (with the difficulty's bonus when `useRatio`).
+    bool changeExpNum(int type, int num, bool useRatio);
+
+    // Talents: the screen, and the talent button's whole experience (owned and in talents).
+    void showTalent();
+    void resetTalentButton();
+    // Curses: the screen, and a change of the skull total by n (1, -1, or 0 to redraw).
+    void showCurse();
+    void changeScull(int n);
+    // Settings: the home screen's button, and the panel under `parent` (in battle it keeps
+    // "give up" and "exit", which close it and run their action, and hides the language).
+    void showSettingButton();
+    eng::Node* showSetting(eng::Node& parent, bool inBattle, call giveUp, call exit, call rocker, call close);
+
+    // A bonus as the screens show it: "+15%", "-4".
+    static std::string bonusText(float perLevel, int level, int showType);
 
     // The talk box: speaker, line and head picture; "next" closes it when `close` is set and
     // then runs `callBack`.
@@ -58,6 +102,9 @@ public:
 
     // Reports an achievement event; true when an achievement became reached by it.
     bool checkAchieve(int checkId, const std::vector<int>& factor);
+    // The red dot on the achievement button: shown while a reward waits.
+    void checkAchieveRed();
+    void showAchieve();
     // Switches the weather ambience of the scene (101.. start, -1.. stop).
     void changeWeatherEffect(int type);
     // The return from a battle to the home screen.
@@ -66,6 +113,27 @@ public:
     void ShowExpressRewardAd(call onReward);
 
     float effectsVolume() const override { return sfxVolume; }
+    void setGuideStep(int step) override;
+
+private:
+    void startRun(bool load);
+    void refreshTalentRow(eng::Node& row, int id);
+    void buyTalent(eng::Node& screen, int id);
+    void resetTalents(eng::Node& screen);
+    void storeTalentLevels();
+    void refreshCurseRow(eng::Node& row, int id);
+    void raiseCurse(int id);
+    void lowerCurse(int id);
+    eng::Handle<eng::Node> curseScreen_;
+    bool achievementHolds(const std::vector<int>& effect, int checkId, const std::vector<int>& factor);
+    void fillAchievements(eng::Node& screen);
+    void collectAchievement(eng::Node& screen, int id);
+    // The reward popup: "x" + amount under the stone or the cup; a press closes it.
+    void showReward(bool experience, int amount);
+    void redeemCode(eng::Node& panel);
+    void wireHomeButtons();
+    void applyVolumes();
+    bool startedUp_ = false;
 };
 
 }  // namespace game

@@ -19,7 +19,10 @@ std::vector<eng::Tintable*> spritesOf(const eng::Node& unit) { return unit.getCo
 
 }  // namespace
 
-void warningControl::fields(eng::FieldVisitor& f) { f("target", target); }
+void warningControl::fields(eng::FieldVisitor& f) {
+    f("target", target);
+    f("colorList", colorList);
+}
 
 void warningControl::initWarning(int wanted) {
     target = wanted;

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
+#include "game/home/start_control.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -167,6 +168,171 @@ TEST(Screenshot, UnitsSceneDrawsEveryKitOverTheMeadow) {
     for (std::uint32_t colour : {0x1a1c2cu, 0x5d275du, 0xb13e53u, 0xef7d57u, 0xffcd75u, 0xa7f070u, 0x38b764u,
                                  0x3b5dc9u, 0x41a6f6u, 0x73eff7u, 0xf4f4f4u, 0x94b0c2u, 0x566c86u, 0x333c57u})
         EXPECT_GT(counts[colour], 100) << std::hex << colour;
+}
+
+}  // namespace
+
+namespace {
+
+// A returning player's start: the home screen with its title, the start button and the modes.
+TEST(Screenshot, TheHomeScreenGreetsAReturningPlayer) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    {
+        app::App first(o);  // the very first start makes the profile (and the introductory battle)
+        ASSERT_TRUE(first.init());
+        first.frame(app::App::kHeadlessFrameTime);
+        first.store().save("guideStep", std::int32_t{3});
+    }
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 10; ++i) game.frame(app::App::kHeadlessFrameTime);
+    EXPECT_EQ(game.scene().find("gameParent")->childCount(), 0u);
+    eng::Node* home = game.scene().find("homeCanvas/UIParent");
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->activeInHierarchy());
+    const auto shot = dir.path() / "home.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    keep(shot);
+    Picture p;
+    ASSERT_TRUE(game.readPicture(p.width, p.height, p.rgba));
+    expectAFullPicture(p, 12, 0.92);
+}
+
+}  // namespace
+
+namespace {
+
+// The battle's settings panel and the defeat screen, for looking at.
+TEST(Screenshot, TheSettingsPanelAndTheEndScreen) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    o.startBattle = "story";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    auto* gc = game.scene().find("gameParent/mainGame")->getComponent<game::gameControl>();
+    gc->exitGame();
+    for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+    ASSERT_TRUE(game.writeScreenshot((dir.path() / "settings.png").string()));
+    keep(dir.path() / "settings.png");
+    EXPECT_NE(gc->UIParent->child("settingBattle"), nullptr);
+    game.scene().destroy(*gc->UIParent->child("settingBattle"));
+    gc->gameEnd(false, nullptr);
+    for (int i = 0; i < 70; ++i) game.frame(app::App::kHeadlessFrameTime);
+    ASSERT_TRUE(game.writeScreenshot((dir.path() / "defeat.png").string()));
+    keep(dir.path() / "defeat.png");
+    EXPECT_TRUE(gc->endDarkBack->activeInHierarchy());
+}
+
+}  // namespace
+
+namespace {
+
+// The talent, curse and settings screens of the home, for looking at.
+TEST(Screenshot, TheTalentAndCurseScreens) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    {
+        app::App first(o);
+        ASSERT_TRUE(first.init());
+        first.frame(app::App::kHeadlessFrameTime);
+        first.store().save("guideStep", std::int32_t{3});
+        first.store().save("expNum", std::int32_t{1234});
+    }
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    game.frame(app::App::kHeadlessFrameTime);
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    for (const std::string name : {"talentNode", "curseNode", "setting"}) {
+        if (name == "talentNode") sc->showTalent();
+        else if (name == "curseNode") sc->showCurse();
+        else sc->showSettingButton();
+        for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+        const auto shot = dir.path() / (name + ".png");
+        ASSERT_TRUE(game.writeScreenshot(shot.string()));
+        keep(shot);
+        eng::Node* screen = sc->UIParent->child(name);
+        ASSERT_NE(screen, nullptr);
+        game.scene().destroy(*screen);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Screenshot, TheAchievementScreen) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    {
+        app::App first(o);
+        ASSERT_TRUE(first.init());
+        first.frame(app::App::kHeadlessFrameTime);
+        first.store().save("guideStep", std::int32_t{3});
+    }
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    game.frame(app::App::kHeadlessFrameTime);
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    sc->checkAchieve(0, {0});  // the first boss fell
+    sc->checkAchieve(3, {7, 1234});
+    sc->showAchieve();
+    for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+    const auto shot = dir.path() / "achievements.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    keep(shot);
+}
+
+}  // namespace
+
+namespace {
+
+// The tutorial's overlay over the tutorial battle, for looking at.
+TEST(Screenshot, TheTutorialOverTheBattle) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    {
+        app::App first(o);
+        ASSERT_TRUE(first.init());
+        first.frame(app::App::kHeadlessFrameTime);
+        first.store().save("guideStep", std::int32_t{1});
+    }
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+    ASSERT_TRUE(game.writeScreenshot((dir.path() / "guide_home.png").string()));
+    keep(dir.path() / "guide_home.png");
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    sc->createBattle({}, false);
+    for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+    ASSERT_TRUE(game.writeScreenshot((dir.path() / "guide_battle.png").string()));
+    keep(dir.path() / "guide_battle.png");
+    EXPECT_TRUE(game::Tools::tools->guideNode->activeInHierarchy());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
+#include "game/powers/bullet_control.h"
 #include "game/units/enemy_obj.h"
 #include "support/battle.h"
 
@@ -145,6 +146,51 @@ TEST_F(BattleFrame, TheAngelStrikesByItsKind) {
         scene().destroy(battle.node());
         frames(1);
     }
+}
+
+// Kind 0 throws a ball of light from the statue at the nearest enemy; it flies on and kills
+// every enemy it touches. With the field empty it still flies, aimed at the statue itself.
+TEST_F(BattleFrame, TheAngelsBallOfLightKillsWhatItTouches) {
+    auto& battle = quietBattle();
+    battle.waveNum = 4;
+    battle.challenge = {0};
+    const eng::Vec2 statueAt = statue().node().position().xy();
+    std::vector<game::enemyObj*> inLine, aside;
+    for (float x : {3.0f, 7.0f, 11.0f}) {
+        battle.setAEnemy(0, {statueAt.x + x, statueAt.y, 0});
+        inLine.push_back(battle.enemyNow.back().get());
+    }
+    battle.setAEnemy(0, {statueAt.x + 4, statueAt.y + 6, 0});
+    aside.push_back(battle.enemyNow.back().get());
+    for (auto& e : battle.enemyNow) e->moveSpeed = 0;
+    battle.npcKillSkillCD = 10;
+    battle.npcKillSkillCount = 0.01f;
+    frames(1);
+    eng::Node* bullets = battle.node().child("bulletParent");
+    ASSERT_GT(bullets->childCount(), 0u);
+    auto* ball = bullets->child(bullets->childCount() - 1)->getComponent<game::bulletControl>();
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->node().tag(), "selfBullet");
+    EXPECT_EQ(ball->type, 1);
+    EXPECT_FLOAT_EQ(ball->moveSpeed, 10);
+    EXPECT_FLOAT_EQ(ball->lifeTime, 4);
+    EXPECT_EQ(ball->target.get(), &inLine[0]->node());
+    frames(90);
+    for (auto* e : inLine) EXPECT_TRUE(e->isDead());
+    EXPECT_FALSE(aside[0]->isDead());
+    EXPECT_EQ(battle.npcKillNum, 3);
+    EXPECT_EQ(battle.selfKillNum, 0);
+    const eng::Handle<eng::Node> first = ball->node().handle();
+    frames(160);
+    EXPECT_FALSE(first);  // four seconds of flight
+
+    aside[0]->goDie(false, true);
+    battle.npcKillSkillCount = 0.01f;
+    frames(1);
+    ball = bullets->child(bullets->childCount() - 1)->getComponent<game::bulletControl>();
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->target.get(), &statue().node());
+    EXPECT_EQ(ball->targetPos, statueAt);
 }
 
 // Reward enemies come every 30 s: never 801, and 802 (who teaches) only while a skill can grow.

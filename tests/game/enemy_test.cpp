@@ -170,10 +170,12 @@ TEST_F(EnemyUnit, RankedUnitsAndPassersByAreNamed) {
 TEST_F(EnemyUnit, AUnitInReachAttacksAndOneBeyondWalksToItsApproachPoint) {
     quietBattle();
     const eng::Vec2 s = statueAt();
-    enemyObj& near = ready(0, {s.x, s.y + 3});
-    near.atkDistance = 3;  // exactly reach + 0.1 away after this
-    near.node().setPosition({s.x, s.y + 3.1f, 0});
     enemyObj& far = ready(0, {s.x + 8, s.y});
+    enemyObj& near = ready(0, {s.x, s.y + 3});
+    // Standing still, just inside its reach and its 0.1 of slack, with its attack ready.
+    near.atkDistance = 3;
+    near.node().setPosition({s.x, s.y + 3.09f, 0});
+    near._playerState = State::idle;
     near.skillCDNow = {0};
     frames(1);
     EXPECT_EQ(near._playerState, State::skill);

@@ -17,6 +17,8 @@
 #include "engine/ui/image.h"
 #include "game/core/config_tables.h"
 #include "game/core/effect_templates.h"
+#include "game/powers/bullet_control.h"
+#include "game/powers/circle_control.h"
 
 namespace {
 
@@ -123,6 +125,12 @@ TEST_F(EffectTemplates, ProjectilesAndZonesCarryATriggerAndTheTagOfTheSideThatFi
         auto root = build(name);
         ASSERT_TRUE(root);
         EXPECT_NE(root->getComponent<eng::Collider>(), nullptr) << "no trigger on the node the game moves";
+        if (flies) {
+            EXPECT_NE(root->getComponent<game::bulletControl>(), nullptr) << "launched, but no projectile";
+        }
+        if (kZoneTemplates.count(name)) {
+            EXPECT_NE(root->getComponent<game::circleControl>(), nullptr) << "opened, but no zone";
+        }
         // A template both sides fire gets its tag when it is launched; one side's carries it.
         if (use.bulletTags.size() == 1) {
             EXPECT_EQ(root->tag(), *use.bulletTags.begin());

@@ -34,7 +34,7 @@ protected:
         ASSERT_NE(hub, nullptr);
         sc = game->scene().find("startGame")->getComponent<game::startControl>();
         ASSERT_NE(sc, nullptr);
-        sc->loadProfile();
+        sc->startUp(false);  // the profile only: no home screen, no introductory battle
         sc->guideStep = 3;  // past the tutorial unless a test says otherwise
     }
 
