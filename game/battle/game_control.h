@@ -292,6 +292,17 @@ public:
     void skillButtonEvent(int index);
     void showYujing();
 
+    // Enemy units: their health bars, and the end of a wave once the last of them has fallen.
+    eng::Node* createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self);
+    void endWave();
+    // The ally offer after the skill choice; it comes with the allies, and until then the run
+    // goes on with the next wave.
+    void setNPCGroup(bool load);
+    // The weather choice; it comes with the weathers.
+    void setChooseWeatherNode(noFactorCall callback);
+    // The weather buttons redrawn; they come with the weathers.
+    void renewWeatherButton();
+
     // Helpers shared by the battle's parts.
     // Talent k's bonus in this run: dataPerLevel x its level.
     float talentBonus(int k) const;

@@ -113,6 +113,8 @@ TEST_F(Casting, SpacedShotsWalkTheEnemyOrder) {
         s.upgradeAttr = 2;
         battle.shotNumAdd = 1;
         for (float d : c.enemies) gc->setAEnemy(0, {statueAt.x + d, statueAt.y + 2, 0});
+        // Stunned, they neither walk out of their order nor strike the statue with visuals of their own.
+        for (auto& e : gc->enemyNow) e->setStunTime(100);
         mark();
         battle.castSkill({kFixture, 2}, {0, 0}, {0, 0}, 1);
         std::vector<std::size_t> shotsSoFar;
