@@ -343,6 +343,8 @@ private:
     void playMusic(const std::string& clip);
     // A whole number of degrees from 30 to 149, in radians: where on the arc an enemy enters.
     float drawArcAngle();
+    // In the introductory battle the last group of a round starts the next round instead.
+    bool introductoryRushRestarts();
     void setUpMissionLogo();
     void showRockerControls();
     // The announcement's start button begins the fight.

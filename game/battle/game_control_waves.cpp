@@ -25,6 +25,8 @@ namespace {
 // Enemies enter on arcs around this point.
 constexpr eng::Vec2 kArcCentre{0, -7.5f};
 constexpr float kArcRadius = 17;
+// The shortest spacing of the introductory battle's ever faster rounds.
+constexpr float kFastestIntroductoryRush = 0.1f;
 
 eng::Vec3 onArc(float radians, float radius) {
     return {std::cos(radians) * radius + kArcCentre.x, std::sin(radians) * radius + kArcCentre.y, 0};
@@ -396,6 +398,7 @@ void gameControl::setAWave() {
     const eng::Vec3 next = onArc(drawArcAngle(), kArcRadius);
     if (shuaNumCount <= 0) {
         if (w % 5 == 0) return;
+        if (introductoryRushRestarts()) return;
         haveSetFinal = true;
         if (w % 5 == 3 && static_cast<std::size_t>(eliteIndexNow) < elite.size()) {
             setAEnemy(elite[static_cast<std::size_t>(eliteIndexNow)], next);
@@ -447,6 +450,17 @@ void gameControl::darkBackEvent() {
         if (battle) battle->scene()->destroy(*battle);
         if (home) home->resetStart(false);
     });
+}
+
+// The introductory battle is lost by design: it ends only when its statue falls. However well
+// the automatic attacks do, its soldiers keep coming, each round three times as fast, with a leader
+// at the end of each round; the wave never runs out while the statue stands.
+bool gameControl::introductoryRushRestarts() {
+    if (!sc || sc->guideStep != 0) return false;
+    setAEnemy(scene().random().range(100, 111), onArc(drawArcAngle(), kArcRadius));
+    shuaNumCount = shuaCount;
+    waveRushPerTime = std::max(kFastestIntroductoryRush, waveRushPerTime / 3);
+    return true;
 }
 
 }  // namespace game
