@@ -111,11 +111,6 @@ void gameControl::endWave() {
     playMusic("mainBgm");
 }
 
-void gameControl::setNPCGroup(bool /*load*/) {
-    // Comes with the allies; the next wave is announced once the wave's end has settled.
-    setMainCoroutine(0, [this] { newWave(); });
-}
-
 void gameControl::setChooseWeatherNode(noFactorCall callback) {
     // Comes with the weathers; until then the choice closes at once.
     if (callback) callback();
