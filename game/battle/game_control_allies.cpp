@@ -41,7 +41,8 @@ struct AllyGroup {
 using Pack = std::vector<std::array<int, 2>>;
 
 bool canUpgrade(const Pack& pack) {
-    return std::any_of(pack.begin(), pack.end(), [](const std::array<int, 2>& s) { return s[1] != 2; });
+    return std::any_of(pack.begin(), pack.end(),
+                       [](const std::array<int, 2>& s) { return s[1] != 2; });
 }
 
 void readUpgradeFlags(const gameControl& gc, AllyGroup& group) {
@@ -69,7 +70,8 @@ bool statueHurt(const gameControl& gc) {
 }
 
 bool weathersFull(const gameControl& gc) {
-    return std::all_of(gc.weatherEnergy.begin(), gc.weatherEnergy.end(), [](float e) { return e == 1000; });
+    return std::all_of(gc.weatherEnergy.begin(), gc.weatherEnergy.end(),
+                       [](float e) { return e == 1000; });
 }
 
 // Whether an offer may stand in a group at all.
@@ -78,10 +80,12 @@ bool offerAllowed(const gameControl& gc, int npcId) {
         case 4:
             return statueHurt(gc);
         case 5:
-            return !gc.handSkillPack.empty() || !gc.statueSkillPack.empty() || !gc.blessSkillPack.empty();
+            return !gc.handSkillPack.empty() || !gc.statueSkillPack.empty() ||
+                   !gc.blessSkillPack.empty();
         case 6:
         case 102:
-            return canUpgrade(gc.handSkillPack) || canUpgrade(gc.statueSkillPack) || canUpgrade(gc.blessSkillPack);
+            return canUpgrade(gc.handSkillPack) || canUpgrade(gc.statueSkillPack) ||
+                   canUpgrade(gc.blessSkillPack);
         case 9:
         case 106:
             return !weathersFull(gc);
@@ -95,18 +99,30 @@ int priceBase(int npcId) {
         case 0:
         case 1:
         case 2:
-        case 3: return gameControl::commonSkillPriceBase;
-        case 4: return gameControl::buildPriceBase;
-        case 6: return gameControl::teacherPriceBase;
-        case 7: return gameControl::futurePriceBase;
-        case 8: return gameControl::guideBloodBase;
-        case 9: return gameControl::weatherPriceBase;
-        case 102: return gameControl::enemyTeacherBloodBase;
-        case 103: return gameControl::enemyFutureBloodBase;
-        case 104: return gameControl::enemyTransportBloodBase;
-        case 105: return gameControl::enemySpyBloodBase;
-        case 106: return gameControl::enemyWeatherBloodBase;
-        default: return 0;
+        case 3:
+            return gameControl::commonSkillPriceBase;
+        case 4:
+            return gameControl::buildPriceBase;
+        case 6:
+            return gameControl::teacherPriceBase;
+        case 7:
+            return gameControl::futurePriceBase;
+        case 8:
+            return gameControl::guideBloodBase;
+        case 9:
+            return gameControl::weatherPriceBase;
+        case 102:
+            return gameControl::enemyTeacherBloodBase;
+        case 103:
+            return gameControl::enemyFutureBloodBase;
+        case 104:
+            return gameControl::enemyTransportBloodBase;
+        case 105:
+            return gameControl::enemySpyBloodBase;
+        case 106:
+            return gameControl::enemyWeatherBloodBase;
+        default:
+            return 0;
     }
 }
 
@@ -126,14 +142,16 @@ std::string refusal(const gameControl& gc, const AllyGroup& g, int npcId) {
             return g.statueCanUpgrade || gc.statueSkillPack.size() != 5 ? "" : "noStatueSkillCanUp";
         case 1: {
             const auto c = gc.tools->constConfig.find(0);
-            const std::size_t pool = c == gc.tools->constConfig.end() ? 0 : c->second.blessSkillPool.size();
+            const std::size_t pool =
+                c == gc.tools->constConfig.end() ? 0 : c->second.blessSkillPool.size();
             return g.blessCanUpgrade || gc.blessSkillPack.size() != pool ? "" : "noBlessSkillCanUp";
         }
         case 2:
             return g.handCanUpgrade || gc.handSkillPack.size() != 5 ? "" : "noHandSkillCanUp";
         case 6:
         case 102:
-            return g.handCanUpgrade || g.statueCanUpgrade || g.blessCanUpgrade ? "" : "noSkillCanUp";
+            return g.handCanUpgrade || g.statueCanUpgrade || g.blessCanUpgrade ? ""
+                                                                               : "noSkillCanUp";
         default:
             return "";
     }
@@ -142,9 +160,12 @@ std::string refusal(const gameControl& gc, const AllyGroup& g, int npcId) {
 // Slot 0 of a normal group: an angel whose pool still has something to give.
 bool angelAllowed(const gameControl& gc, const AllyGroup& g, int angel) {
     switch (angel) {
-        case 0: return g.statueCanUpgrade || gc.statueSkillPack.size() != 5;
-        case 2: return g.handCanUpgrade || gc.handSkillPack.size() != 5;
-        default: return true;
+        case 0:
+            return g.statueCanUpgrade || gc.statueSkillPack.size() != 5;
+        case 2:
+            return g.handCanUpgrade || gc.handSkillPack.size() != 5;
+        default:
+            return true;
     }
 }
 
@@ -154,7 +175,8 @@ std::array<int, 3> chooseIds(const gameControl& gc, const AllyGroup& g, eng::Rng
         for (std::size_t i = 0; i < ids.size(); ++i) {
             int id = 0;
             do id = random.range(100, 107);
-            while (!offerAllowed(gc, id) || std::find(ids.begin(), ids.begin() + i, id) != ids.begin() + i);
+            while (!offerAllowed(gc, id) ||
+                   std::find(ids.begin(), ids.begin() + i, id) != ids.begin() + i);
             ids[i] = id;
         }
         return ids;
@@ -263,15 +285,27 @@ void serve(gameControl& gc, npcObj& figure) {
     auto choice = [&](int kind) { gc.setChooseSkillNode(kind, retireWhenDone(self, f)); };
     statueObj* statue = gc.statueNow.get();
     switch (figure.id) {
-        case 0: choice(2); break;
-        case 1: choice(3); break;
-        case 2: choice(1); break;
+        case 0:
+            choice(2);
+            break;
+        case 1:
+            choice(3);
+            break;
+        case 2:
+            choice(1);
+            break;
         case 3:
         case 105:
-        case 201: choice(0); break;
+        case 201:
+            choice(0);
+            break;
         case 6:
-        case 102: choice(6); break;
-        case 100: choice(4); break;
+        case 102:
+            choice(6);
+            break;
+        case 100:
+            choice(4);
+            break;
         case 5:
             gc.setChooseSkillNode(7, [self, f] {
                 if (!self) return;
@@ -280,7 +314,9 @@ void serve(gameControl& gc, npcObj& figure) {
             });
             break;
         case 9:
-        case 106: gc.setChooseWeatherNode(retireWhenDone(self, f)); break;
+        case 106:
+            gc.setChooseWeatherNode(retireWhenDone(self, f));
+            break;
         case 4:
             if (statue) statue->changeBlood(1, 100, nullptr);
             hideNpc(gc, figure);
@@ -290,7 +326,9 @@ void serve(gameControl& gc, npcObj& figure) {
             gc.getExp(50, true);
             hideNpc(gc, figure);
             break;
-        case 8: openHellGroup(gc, figure); break;
+        case 8:
+            openHellGroup(gc, figure);
+            break;
         case 101:
             if (statue) statue->changeBlood(3, 50, nullptr);
             hideNpc(gc, figure);
@@ -300,7 +338,9 @@ void serve(gameControl& gc, npcObj& figure) {
             hideNpc(gc, figure);
             break;
         case 200:
-            if (statue) statue->changeBlood(1, static_cast<int>(static_cast<float>(statue->bloodMax) * 0.5f), nullptr);
+            if (statue)
+                statue->changeBlood(
+                    1, static_cast<int>(static_cast<float>(statue->bloodMax) * 0.5f), nullptr);
             hideNpc(gc, figure);
             break;
         case 202:
@@ -356,11 +396,13 @@ void gameControl::setNPCGroup(bool hell) {
     }
     // The choice screens that purchases open must cover the offer's buttons.
     if (eng::Node* choice = chooseSkillParent.get(); choice && choice->parent() == parent->parent())
-        if (parent->siblingIndex() > choice->siblingIndex()) parent->setSiblingIndex(choice->siblingIndex());
+        if (parent->siblingIndex() > choice->siblingIndex())
+            parent->setSiblingIndex(choice->siblingIndex());
 
     if (eng::Node* corner = tools->setAObject(tools->loadPrefab("npcButton"), *parent, {0, 0})) {
         corner->setAnchoredPosition(kCornerButtonAt);
-        if (auto* label = corner->child("text") ? corner->child("text")->getComponent<eng::Label>() : nullptr)
+        if (auto* label =
+                corner->child("text") ? corner->child("text")->getComponent<eng::Label>() : nullptr)
             label->setText(tools->getLocalString(hell ? "backToWall" : "nextWave"));
         if (auto* button = corner->getComponent<eng::Button>())
             button->addListener([self, group] {
@@ -376,15 +418,20 @@ void gameControl::setNPCGroup(bool hell) {
     eng::Node* field = node().child("enemyParent");
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const float x = (static_cast<float>(i) - 1) * kFigureSpacing;
-        eng::Node* n = field ? tools->setAObject(tools->loadPrefab("npcParent"), *field, {x, 0}) : nullptr;
+        eng::Node* n =
+            field ? tools->setAObject(tools->loadPrefab("npcParent"), *field, {x, 0}) : nullptr;
         auto* figure = n ? n->getComponent<npcObj>() : nullptr;
         if (!figure) continue;
         slots[i] = n->handle();
-        const int price = static_cast<int>((1 + curseStrength(6)) * static_cast<float>(priceBase(ids[i])));
+        const int price =
+            static_cast<int>((1 + curseStrength(6)) * static_cast<float>(priceBase(ids[i])));
         eng::Handle<npcObj> f = figure->handleAs<npcObj>();
-        figure->initNPC(ids[i], static_cast<int>(i), this, [self, group, f, price] {
-            if (self && f) buy(*self, *group, *f, price);
-        }, price);
+        figure->initNPC(
+            ids[i], static_cast<int>(i), this,
+            [self, group, f, price] {
+                if (self && f) buy(*self, *group, *f, price);
+            },
+            price);
     }
 }
 

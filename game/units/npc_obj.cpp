@@ -27,19 +27,44 @@ void destroyIfAlive(const eng::Handle<eng::Node>& n) {
     if (eng::Node* node = n.get(); node && !node->destroyPending()) node->scene()->destroy(*node);
 }
 
-eng::Label* labelIn(eng::Node* n) { return n ? n->getComponentInChildren<eng::Label>(true) : nullptr; }
+eng::Label* labelIn(eng::Node* n) {
+    return n ? n->getComponentInChildren<eng::Label>(true) : nullptr;
+}
+
+const std::map<int, const char*> kRigs = {
+    {0, "gabriel"},
+    {1, "raphael"},
+    {2, "michael"},
+    {3, "uriel"},
+    {4, "architect"},
+    {5, "businessman"},
+    {6, "teacher"},
+    {7, "future"},
+    {8, "hellGuider"},
+    {9, "weather"},
+    {100, "believer_enemy"},
+    {101, "architect_enemy"},
+    {102, "teacher_enemy"},
+    {103, "future_enemy"},
+    {104, "transport_enemy"},
+    {105, "spy_enemy"},
+    {106, "weather_enemy"},
+    {200, "architect_kangkai"},
+    {201, "believer_kangkai"},
+    {202, "transport_kangkai"},
+    {203, "believer_linse"},
+    {204, "transport_linse"},
+};
 
 }  // namespace
 
+std::vector<int> npcObj::kinds() {
+    std::vector<int> ids;
+    for (const auto& [id, rig] : kRigs) ids.push_back(id);
+    return ids;
+}
+
 std::string npcObj::rigPath(int id) {
-    static const std::map<int, const char*> kRigs = {
-        {0, "gabriel"},          {1, "raphael"},           {2, "michael"},           {3, "uriel"},
-        {4, "architect"},        {5, "businessman"},       {6, "teacher"},           {7, "future"},
-        {8, "hellGuider"},       {9, "weather"},           {100, "believer_enemy"},  {101, "architect_enemy"},
-        {102, "teacher_enemy"},  {103, "future_enemy"},    {104, "transport_enemy"}, {105, "spy_enemy"},
-        {106, "weather_enemy"},  {200, "architect_kangkai"}, {201, "believer_kangkai"},
-        {202, "transport_kangkai"}, {203, "believer_linse"}, {204, "transport_linse"},
-    };
     const auto found = kRigs.find(id);
     return found == kRigs.end() ? std::string{} : std::string("Rigmo/Rigmo_Units/") + found->second;
 }
@@ -61,7 +86,8 @@ void npcObj::fields(eng::FieldVisitor& f) {
     f("idleTime", idleTime);
 }
 
-void npcObj::initNPC(int _id, int _index, gameControl* _gc, noFunctionCallBack callBack, int _costData) {
+void npcObj::initNPC(int _id, int _index, gameControl* _gc, noFunctionCallBack callBack,
+                     int _costData) {
     gc = _gc;
     id = _id;
     index = _index;
@@ -72,17 +98,23 @@ void npcObj::initNPC(int _id, int _index, gameControl* _gc, noFunctionCallBack c
 
     const std::string rig = rigPath(id);
     if (rig.empty()) eng::log::error("initNPC: no ally of kind ", id);
-    if (eng::Node* look = rig.empty() ? nullptr : tools->setAObject(tools->loadResource(rig), node(), node().position().xy()))
+    if (eng::Node* look = rig.empty() ? nullptr
+                                      : tools->setAObject(tools->loadResource(rig), node(),
+                                                          node().position().xy()))
         if (auto* r = look->getComponent<eng::Rig>()) _prefabs = r->handleAs<eng::Rig>();
     node().setLocalScale({2, 2, 0});
 
     if (eng::Node* parent = gc->npcParent.get()) {
-        if (eng::Node* label = tools->setAObject(tools->loadPrefab("npcNameText"), *parent, {0, 0})) {
-            if (eng::Label* text = labelIn(label)) text->setText(tools->getLocalString("npcName" + std::to_string(id)));
+        if (eng::Node* label =
+                tools->setAObject(tools->loadPrefab("npcNameText"), *parent, {0, 0})) {
+            if (eng::Label* text = labelIn(label))
+                text->setText(tools->getLocalString("npcName" + std::to_string(id)));
             nameNode = label->handle();
         }
-        if (eng::Node* button = tools->setAObject(tools->loadPrefab("npcButton"), *parent, {0, 0})) {
-            if (eng::Label* text = labelIn(button->child("text"))) text->setText(tools->getLocalString("communication"));
+        if (eng::Node* button =
+                tools->setAObject(tools->loadPrefab("npcButton"), *parent, {0, 0})) {
+            if (eng::Label* text = labelIn(button->child("text")))
+                text->setText(tools->getLocalString("communication"));
             if (auto* b = button->getComponent<eng::Button>())
                 b->addListener([tools, callBack] {
                     tools->playAudio("click");
@@ -107,7 +139,8 @@ void npcObj::changePointed(bool p) {
         if (tools && parent && !touchBubble) {
             const std::vector<std::string> keys{"{cost}"};
             const std::vector<std::string> values{std::to_string(costData)};
-            const std::string offer = tools->getLocalString("npcTouchBubble" + std::to_string(id), &keys, &values);
+            const std::string offer =
+                tools->getLocalString("npcTouchBubble" + std::to_string(id), &keys, &values);
             if (eng::Node* b = tools->showBubble(offer, *parent, false)) touchBubble = b->handle();
         }
         if (eng::Node* button = buttonNode.get()) button->setActive(true);
@@ -154,7 +187,8 @@ void npcObj::update() {
     node().setPosition({p.x, p.y, node().localPosition().y * 0.01f});
     // The world pass sorts by order, so the figure is given one from its height as enemies are.
     if (auto* group = node().getComponentInChildren<eng::SortingGroup>(true))
-        group->sortingOrder = kDepthOrderBase - static_cast<int>(std::lround(p.y * kDepthOrderPerUnit));
+        group->sortingOrder =
+            kDepthOrderBase - static_cast<int>(std::lround(p.y * kDepthOrderPerUnit));
     followInterface();
     if (_playerState == PlayerState::move)
         doMove();

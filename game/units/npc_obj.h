@@ -68,6 +68,8 @@ public:
 
     // The character template of each kind ("Rigmo/Rigmo_Units/..."); empty for an unknown id.
     static std::string rigPath(int id);
+    // Every kind the offer can place, in id order.
+    static std::vector<int> kinds();
 
 private:
     [[maybe_unused]] statueObj* target = nullptr;

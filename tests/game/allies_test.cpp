@@ -19,7 +19,8 @@ class Allies : public test::BattleTest {
 protected:
     // A story or endless run whose wave `wave` has just been cleared; `before` sets the
     // battle up as the wave ends.
-    game::gameControl& clearWave(int wave, int mode = 0, const std::function<void(game::gameControl&)>& before = {}) {
+    game::gameControl& clearWave(int wave, int mode = 0,
+                                 const std::function<void(game::gameControl&)>& before = {}) {
         auto& b = start(mode);
         b.closeNewWaveTips();
         b.waveNum = wave;
@@ -102,10 +103,13 @@ TEST_F(Allies, AClearedWaveOffersThreeFiguresAndTheCornerButtonStartsTheNextWave
     EXPECT_NE(figures[1]->id, figures[2]->id);
     for (std::size_t i = 0; i < figures.size(); ++i) {
         EXPECT_EQ(figures[i]->index, static_cast<int>(i));
-        EXPECT_NE(figures[i]->_prefabs.get(), nullptr) << "kind " << figures[i]->id << " has its figure";
-        EXPECT_EQ(labelText(figures[i]->nameNode.get()), hub->getLocalString("npcName" + std::to_string(figures[i]->id)));
+        EXPECT_NE(figures[i]->_prefabs.get(), nullptr)
+            << "kind " << figures[i]->id << " has its figure";
+        EXPECT_EQ(labelText(figures[i]->nameNode.get()),
+                  hub->getLocalString("npcName" + std::to_string(figures[i]->id)));
         ASSERT_TRUE(figures[i]->buttonNode);
-        EXPECT_FALSE(figures[i]->buttonNode->activeSelf()) << "the talk button waits for a selection";
+        EXPECT_FALSE(figures[i]->buttonNode->activeSelf())
+            << "the talk button waits for a selection";
     }
     EXPECT_FALSE(statue().bloodBar->activeSelf());
     eng::Button* corner = cornerButton();
@@ -121,7 +125,8 @@ TEST_F(Allies, AClearedWaveOffersThreeFiguresAndTheCornerButtonStartsTheNextWave
     EXPECT_TRUE(statue().bloodBar->activeSelf());
     EXPECT_EQ(cornerButton(), nullptr);
     for (const auto& c : b.npcParent->children())
-        EXPECT_TRUE(c->destroyPending() || c->name() != "npcNameText") << "no name label is left behind";
+        EXPECT_TRUE(c->destroyPending() || c->name() != "npcNameText")
+            << "no name label is left behind";
 }
 
 TEST_F(Allies, BeforeTheLastStoryWaveTheGroupHealsOrGuidesAndRefillsOrForetells) {
@@ -157,7 +162,8 @@ TEST_F(Allies, AfterABossWaveTheGiversCome) {
             const auto got = ids();
             ASSERT_EQ(got.size(), 3u);
             EXPECT_EQ(got[0], 200);
-            EXPECT_TRUE((got[1] == 201 && got[2] == 204) || (got[1] == 202 && got[2] == 203)) << got[1] << got[2];
+            EXPECT_TRUE((got[1] == 201 && got[2] == 204) || (got[1] == 202 && got[2] == 203))
+                << got[1] << got[2];
             seen.insert(got);
         }
         EXPECT_EQ(seen.size(), 2u) << "both pairs come up";
@@ -259,7 +265,8 @@ TEST_F(Allies, AnOfferWithNothingToSellShowsItsTipAndStays) {
         int id;
         const char* tip;
     };
-    for (const Case& c : {Case{0, "noStatueSkillCanUp"}, Case{1, "noBlessSkillCanUp"}, Case{2, "noHandSkillCanUp"}}) {
+    for (const Case& c : {Case{0, "noStatueSkillCanUp"}, Case{1, "noBlessSkillCanUp"},
+                          Case{2, "noHandSkillCanUp"}}) {
         SCOPED_TRACE(c.id);
         b.handSkillPack = {{1001, 0}};
         b.statueSkillPack = {{2001, 0}};
@@ -295,7 +302,8 @@ TEST_F(Allies, TheHellGuideOpensTheHellGroupAndTheWayBack) {
     EXPECT_EQ(statue().bloodNow, 250);
     const auto hell = group(true);
     ASSERT_EQ(hell.size(), 3u);
-    for (npcObj* f : group()) EXPECT_FALSE(f->node().activeSelf()) << "the normal group waits hidden";
+    for (npcObj* f : group())
+        EXPECT_FALSE(f->node().activeSelf()) << "the normal group waits hidden";
     auto* seat = statue().node().getComponent<eng::SpriteRenderer>();
     EXPECT_EQ(seat->color, (eng::Color{1, 0, 0, 1}));
     auto* tile = b.groundParent->getComponentInChildren<eng::SpriteRenderer>();
@@ -367,8 +375,9 @@ TEST_F(Allies, TapsSelectOneFigureAtATime) {
     ASSERT_TRUE(figures[0]->touchBubble);
     EXPECT_TRUE(figures[0]->buttonNode->activeSelf());
     const std::vector<std::string> keys{"{cost}"}, values{std::to_string(figures[0]->costData)};
-    EXPECT_EQ(labelText(figures[0]->touchBubble.get()),
-              hub->getLocalString("npcTouchBubble" + std::to_string(figures[0]->id), &keys, &values));
+    EXPECT_EQ(
+        labelText(figures[0]->touchBubble.get()),
+        hub->getLocalString("npcTouchBubble" + std::to_string(figures[0]->id), &keys, &values));
 
     tapOn(*figures[2]);
     EXPECT_TRUE(figures[2]->pointed);

@@ -345,7 +345,7 @@ TEST_F(EnemyUnit, NoDamageBeforeActivationOrOffScreen) {
     EXPECT_EQ(away.bloodNow, away.bloodMax);
 }
 
-TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndTheNextIsAnnounced) {
+TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndOpensTheAllyOffer) {
     auto& battle = quietBattle();
     battle.haveSetFinal = true;
     const int wave = battle.waveNum;
@@ -360,7 +360,9 @@ TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndTheNextIsAnnounced) {
     EXPECT_EQ(battle.coinNum, coins + 50);
     EXPECT_EQ(battle.bloodBarParent->childCount(), 0u);
     frames(2);
-    EXPECT_EQ(battle.waveNum, wave + 1);
+    EXPECT_EQ(battle.waveNum, wave) << "the next wave waits for the ally offer's corner button";
+    ASSERT_EQ(battle.npc.size(), 3u);
+    EXPECT_TRUE(battle.npc[0]);
 }
 
 TEST_F(EnemyUnit, AFieldClearedEarlySpawnsTheNextGroup) {
