@@ -76,6 +76,9 @@ TEST_P(AllyOfferPicture, TheAllyOfferAndTheHellGroup) {
     gc->waveNum = 20;  // before the last battle: the hell guide is sure to come
     gc->weatherEnergy = {1000, 1000, 1000};
     gc->endWave();
+    game.frame(app::App::kHeadlessFrameTime);
+    for (const auto& c : gc->chooseSkillParent->children())  // skip the wave's skill choice
+        if (eng::Node* jump = c->find("jump")) jump->getComponent<eng::Button>()->onClick.invoke();
     for (int i = 0; i < 30; ++i) game.frame(app::App::kHeadlessFrameTime);
 
     std::vector<game::npcObj*> figures;

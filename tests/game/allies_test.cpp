@@ -27,7 +27,20 @@ protected:
         if (before) before(b);
         b.endWave();
         frames(1);
+        skipChoices();  // the wave's skill choice comes first
         return b;
+    }
+    // Closes every open skill choice by its skip button.
+    void skipChoices() {
+        for (int guard = 0; guard < 5; ++guard) {
+            eng::Button* skip = nullptr;
+            for (const auto& c : gc->chooseSkillParent->children())
+                if (!c->destroyPending())
+                    if (eng::Node* jump = c->find("jump")) skip = jump->getComponent<eng::Button>();
+            if (!skip) return;
+            skip->onClick.invoke();
+            frames(1);
+        }
     }
 
     static npcObj* figure(const eng::Handle<eng::Node>& slot) {
@@ -346,6 +359,9 @@ TEST_F(Allies, FreeOffersCostNothing) {
     const int coins = b.coinNum;
     talk(*merchant);
     EXPECT_EQ(b.coinNum, coins);
+    frames(40);
+    EXPECT_EQ(withId(5), merchant) << "the merchant waits for the sale to close";
+    skipChoices();
     frames(40);
     EXPECT_EQ(withId(5), nullptr) << "the sale closed and the merchant left";
 

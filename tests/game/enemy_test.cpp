@@ -6,6 +6,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "game/units/enemy_obj.h"
+#include "game/units/npc_obj.h"
 #include "support/battle.h"
 
 namespace {
@@ -360,14 +361,15 @@ TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndOpensTheAllyOffer) {
     EXPECT_FALSE(battle.inBattle);
     EXPECT_EQ(battle.coinNum, coins + 50);
     EXPECT_EQ(battle.bloodBarParent->childCount(), 0u);
-    // The wave's skill choice comes first; skipped, the next wave is announced.
+    // The wave's skill choice comes first; skipped, the ally offer stands and the next wave
+    // waits for its corner button.
     eng::Node* choice = battle.chooseSkillParent->child("chooseSkill");
     ASSERT_NE(choice, nullptr);
     choice->child("jump")->getComponent<eng::Button>()->onClick.invoke();
     frames(2);
-    EXPECT_EQ(battle.waveNum, wave) << "the next wave waits for the ally offer's corner button";
+    EXPECT_EQ(battle.waveNum, wave);
     ASSERT_EQ(battle.npc.size(), 3u);
-    EXPECT_TRUE(battle.npc[0]);
+    for (const auto& slot : battle.npc) EXPECT_NE(slot->getComponent<game::npcObj>(), nullptr);
 }
 
 TEST_F(EnemyUnit, AFieldClearedEarlySpawnsTheNextGroup) {
