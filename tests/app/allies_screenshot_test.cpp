@@ -91,6 +91,17 @@ TEST_P(AllyOfferPicture, TheAllyOfferAndTheHellGroup) {
     // Each figure stands out of the grass where it stands (x -8, 0, 8 at the middle height).
     for (int x : {400, 640, 880}) EXPECT_GT(busyPixels(offer, x - 60, 200, x + 60, 360), 2000) << x;
 
+    // An angel's skill opens the choice screen over the offer, which it covers.
+    gc->coinNum = 1000;
+    gc->touchEvent({figures[0]->node().position().x, figures[0]->node().position().y + 1.5f});
+    figures[0]->buttonNode->getComponent<eng::Button>()->onClick.invoke();
+    for (int i = 0; i < 30; ++i) game.frame(app::App::kHeadlessFrameTime);
+    const Picture choice = take(game, dir.path() / ("ally_choice_" + language + ".png"));
+    EXPECT_LT(gc->npcParent->siblingIndex(), gc->chooseSkillParent->siblingIndex());
+    for (const auto& c : gc->chooseSkillParent->children())
+        if (eng::Node* jump = c->find("jump")) jump->getComponent<eng::Button>()->onClick.invoke();
+    for (int i = 0; i < 30; ++i) game.frame(app::App::kHeadlessFrameTime);
+
     game::npcObj* guide = nullptr;
     for (auto* f : figures)
         if (f->id == 8) guide = f;
