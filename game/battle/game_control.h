@@ -310,6 +310,8 @@ public:
     void setNPCGroup(bool hell);
     // A tap on the field between waves selects the ally under it, or deselects them all.
     void touchNpc(eng::Vec2 touchPos);
+    // A battle left while the hell group stands gives the shared field and statue their colour back.
+    void destroyed() override;
     // The weather choice; it comes with the weathers.
     void setChooseWeatherNode(noFactorCall callback);
     // The weather buttons redrawn; they come with the weathers.

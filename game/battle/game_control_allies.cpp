@@ -210,8 +210,11 @@ void setSpriteTints(eng::Node* root, eng::Color c, bool firstOnly) {
     }
 }
 
+// The statue's node, also when the battle's end has already taken its component.
+eng::Node* seatNode(gameControl& gc) { return gc.statueNow ? &gc.statueNow->node() : gc.scene().find("seat"); }
+
 void tintBattlefield(gameControl& gc, eng::Color c) {
-    setSpriteTints(gc.statueNow ? &gc.statueNow->node() : nullptr, c, true);
+    setSpriteTints(seatNode(gc), c, true);
     setSpriteTints(gc.groundParent.get(), c, false);
 }
 
@@ -433,6 +436,12 @@ void gameControl::setNPCGroup(bool hell) {
             },
             price);
     }
+}
+
+void gameControl::destroyed() {
+    eng::Node* statue = seatNode(*this);
+    const auto* seat = statue ? statue->getComponentInChildren<eng::SpriteRenderer>(true) : nullptr;
+    if (seat && seat->color == kHellTint) tintBattlefield(*this, kNoTint);
 }
 
 void gameControl::touchNpc(eng::Vec2 touchPos) {

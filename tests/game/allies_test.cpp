@@ -409,3 +409,23 @@ TEST_F(Allies, TapsSelectOneFigureAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field and the statue belong to the home screen too: a battle left from the hell group
+// must not leave them red.
+TEST_F(Allies, LeavingTheBattleFromHellGivesTheFieldItsColourBack) {
+    auto& b = clearWave(20, 0, [](game::gameControl& b) { b.weatherEnergy = {1000, 1000, 1000}; });
+    npcObj* guide = withId(8);
+    ASSERT_NE(guide, nullptr);
+    talk(*guide);
+    eng::Node* seat = scene().find("seat");
+    auto* tile = b.groundParent->getComponentInChildren<eng::SpriteRenderer>();
+    ASSERT_EQ(seat->getComponent<eng::SpriteRenderer>()->color, (eng::Color{1, 0, 0, 1}));
+    scene().destroy(b.node());
+    frames(2);
+    EXPECT_EQ(seat->getComponent<eng::SpriteRenderer>()->color, (eng::Color{1, 1, 1, 1}));
+    EXPECT_EQ(tile->color, (eng::Color{1, 1, 1, 1}));
+}
+
+}  // namespace
