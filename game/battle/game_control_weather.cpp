@@ -29,6 +29,8 @@ constexpr float kStrikeSeconds = 0.5f;
 constexpr float kTipLongPress = 0.5f;
 // The tip opens this many canvas units above its button.
 constexpr float kTipLift = 200;
+// The least room it keeps from the screen's edges.
+constexpr float kTipMargin = 8;
 // Codes of the home controller's ambience: 101 + index starts a weather, -(index + 1) stops it.
 constexpr int kAmbienceOn = 101;
 
@@ -203,8 +205,8 @@ void gameControl::placeWeatherTips(eng::Node& tips, int index) {
     r.anchorMin = r.anchorMax = {0, 0};
     const eng::Vec2 size = r.size;
     eng::Vec2 pos = at->center() + eng::Vec2{0, kTipLift} - eng::Vec2{area->x, area->y};
-    const float left = size.x * r.pivot.x, right = size.x * (1 - r.pivot.x);
-    const float below = size.y * r.pivot.y, above = size.y * (1 - r.pivot.y);
+    const float left = size.x * r.pivot.x + kTipMargin, right = size.x * (1 - r.pivot.x) + kTipMargin;
+    const float below = size.y * r.pivot.y + kTipMargin, above = size.y * (1 - r.pivot.y) + kTipMargin;
     pos.x = std::clamp(pos.x, left, std::max(left, area->width - right));
     pos.y = std::clamp(pos.y, below, std::max(below, area->height - above));
     tips.setAnchoredPosition(pos);
