@@ -149,6 +149,14 @@ TEST_F(Weather, SwitchingDoesNotResetTheStrikeCountdown) {
     EXPECT_NEAR(gc->weatherWindDamageCount, left - 1.0f / 60, 1e-4f);
 }
 
+// Rain over an empty field strikes nothing and waits another half second.
+TEST_F(Weather, RainWithNoEnemyWaitsForTheNextStrike) {
+    gc->setWeather(0);
+    frames(1);
+    EXPECT_FLOAT_EQ(gc->weatherRainDamageCount, 0.5f);
+    for (const auto& child : bullets().children()) EXPECT_NE(child->name(), "Electric_16");
+}
+
 // Outside a running battle the buttons only inform: a press shows the tip while held and never
 // switches; setWeather itself is ignored there too.
 TEST_F(Weather, BetweenWavesAPressShowsTheTipOnly) {
