@@ -16,6 +16,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
+#include "engine/time/routine.h"
 #include "game/core/guide_progress.h"
 #include "game/core/sound_settings.h"
 
@@ -45,6 +46,8 @@ public:
     eng::Handle<eng::Node> gameParent;
     eng::Handle<eng::Node> statueNode;
     eng::Handle<eng::Node> talkNode;
+    // The title logo in the world above the home screen: "kelvar", "lurrek", "pirelo".
+    eng::Handle<eng::Node> titleGroup;
     std::vector<int> talentLevel;
     int scullNum = 0;
     int hardSetNow = 0;
@@ -144,6 +147,11 @@ private:
     void showReward(bool experience, int amount);
     void redeemCode(eng::Node& panel);
     void wireHomeButtons();
+    // The title's entrance (start_control_title.cpp): the pieces fly together, then the camera
+    // glides down to the home screen, its music starts and its buttons appear.
+    void playTitleAnimation();
+    eng::Routine titleSequence();
+    void playHomeMusic();
     void applyVolumes();
     void leanWithTheWind();
     static constexpr float kStormLightning = 0.5f;
