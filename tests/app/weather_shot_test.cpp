@@ -109,7 +109,7 @@ TEST_F(WeatherShot, EachWeatherShowsOverTheFieldAndOnItsButton) {
             gc->changeWeatherEnergy(i, 1000, true);
             gc->setWeather(i);
         }
-        frames(60);
+        frames(66);  // faded in, a few frames after a strike
         const Picture p = shoot(c.name);
         int changed = 0, total = 0;
         for (int y = 150; y < 550; y += 4)
