@@ -62,6 +62,7 @@ void startControl::fields(eng::FieldVisitor& f) {
     f("windNode", windNode);
     f("rainSfx", rainSfx);
     f("windSfx", windSfx);
+    f("skillTipsNode", skillTipsNode);
 }
 
 void startControl::created() { tools = Tools::tools; }
