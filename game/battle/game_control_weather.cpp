@@ -40,9 +40,13 @@ constexpr eng::Color kWeatherOffColor{77 / 255.0f, 189 / 255.0f, 1, 1};
 // The weathers' names: their buttons' node names and the keys of their texts.
 constexpr const char* kWeatherName[kWeathers] = {"rain", "snow", "wind"};
 
-bool validWeather(int index) { return index >= 0 && index < kWeathers; }
+bool validWeather(int index) {
+    return index >= 0 && index < kWeathers;
+}
 
-std::string weatherSprite(int index, bool on) { return "weather" + std::to_string(index) + (on ? "1" : "0"); }
+std::string weatherSprite(int index, bool on) {
+    return "weather" + std::to_string(index) + (on ? "1" : "0");
+}
 
 eng::Image* childImage(eng::Node* parent, std::string_view path) {
     eng::Node* n = parent ? parent->find(path) : nullptr;
@@ -66,7 +70,8 @@ std::optional<eng::Rect> canvasRect(const eng::Node& n) {
     const eng::UiPlacement* at = canvas ? canvas->placementOf(n) : nullptr;
     if (!at) return std::nullopt;
     const eng::Vec2 low = at->toCanvas.apply({at->rect.x, at->rect.y});
-    const eng::Vec2 high = at->toCanvas.apply({at->rect.x + at->rect.width, at->rect.y + at->rect.height});
+    const eng::Vec2 high =
+        at->toCanvas.apply({at->rect.x + at->rect.width, at->rect.y + at->rect.height});
     return eng::Rect{std::min(low.x, high.x), std::min(low.y, high.y), std::abs(high.x - low.x),
                      std::abs(high.y - low.y)};
 }
@@ -86,7 +91,8 @@ void gameControl::showWeatherLook(int index) {
         progress->color = weatherNow[i] ? kWeatherOnColor : kWeatherOffColor;
         progress->fillAmount = weatherEnergy[i] / kFullEnergy;
     }
-    if (eng::Image* icon = childImage(button, "icon")) icon->sprite = weatherSprite(index, weatherNow[i]);
+    if (eng::Image* icon = childImage(button, "icon"))
+        icon->sprite = weatherSprite(index, weatherNow[i]);
 }
 
 void gameControl::switchWeatherOff(int index) {
@@ -205,8 +211,10 @@ void gameControl::placeWeatherTips(eng::Node& tips, int index) {
     r.anchorMin = r.anchorMax = {0, 0};
     const eng::Vec2 size = r.size;
     eng::Vec2 pos = at->center() + eng::Vec2{0, kTipLift} - eng::Vec2{area->x, area->y};
-    const float left = size.x * r.pivot.x + kTipMargin, right = size.x * (1 - r.pivot.x) + kTipMargin;
-    const float below = size.y * r.pivot.y + kTipMargin, above = size.y * (1 - r.pivot.y) + kTipMargin;
+    const float left = size.x * r.pivot.x + kTipMargin,
+                right = size.x * (1 - r.pivot.x) + kTipMargin;
+    const float below = size.y * r.pivot.y + kTipMargin,
+                above = size.y * (1 - r.pivot.y) + kTipMargin;
     pos.x = std::clamp(pos.x, left, std::max(left, area->width - right));
     pos.y = std::clamp(pos.y, below, std::max(below, area->height - above));
     tips.setAnchoredPosition(pos);
@@ -222,11 +230,13 @@ void gameControl::hideWeatherTips() {
 
 void gameControl::setChooseWeatherNode(noFactorCall callback) {
     eng::Node* parent = chooseWeatherParent.get();
-    eng::Node* screen = parent ? tools->setAObject(tools->loadPrefab("chooseWeather"), *parent, parent->position().xy())
+    eng::Node* screen = parent ? tools->setAObject(tools->loadPrefab("chooseWeather"), *parent,
+                                                   parent->position().xy())
                                : nullptr;
     if (!screen) {
         // Without its screen the refill cannot be chosen; the flow that asked for it goes on.
-        eng::log::error("setChooseWeatherNode: no \"chooseWeather\" screen under chooseWeatherParent");
+        eng::log::error(
+            "setChooseWeatherNode: no \"chooseWeather\" screen under chooseWeatherParent");
         if (callback) callback();
         return;
     }

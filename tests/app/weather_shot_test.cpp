@@ -84,7 +84,9 @@ protected:
         return at ? canvas->canvasToScreen(at->toCanvas.apply(at->rect.center())) : eng::Vec2{};
     }
     // A point on the energy ring of button i, at its top (where a full or draining bar starts).
-    eng::Vec2 ringTop(int i) { return screenCentre(*gc->weatherButton[static_cast<std::size_t>(i)]) + eng::Vec2{0, 28}; }
+    eng::Vec2 ringTop(int i) {
+        return screenCentre(*gc->weatherButton[static_cast<std::size_t>(i)]) + eng::Vec2{0, 28};
+    }
 };
 
 // Each weather over the battlefield: the picture changes over the grass, and the buttons show
@@ -102,8 +104,8 @@ TEST_F(WeatherShot, EachWeatherShowsOverTheFieldAndOnItsButton) {
         const char* name;
         std::vector<int> on;
     };
-    for (const Case& c : {Case{"weather_rain", {0}}, Case{"weather_snow", {1}}, Case{"weather_wind", {2}},
-                          Case{"weather_all", {0, 1, 2}}}) {
+    for (const Case& c : {Case{"weather_rain", {0}}, Case{"weather_snow", {1}},
+                          Case{"weather_wind", {2}}, Case{"weather_all", {0, 1, 2}}}) {
         SCOPED_TRACE(c.name);
         for (int i : c.on) {
             gc->changeWeatherEnergy(i, 1000, true);
@@ -114,7 +116,8 @@ TEST_F(WeatherShot, EachWeatherShowsOverTheFieldAndOnItsButton) {
         int changed = 0, total = 0;
         for (int y = 150; y < 550; y += 4)
             for (int x = 100; x < 1100; x += 4, ++total)
-                if (p.at({static_cast<float>(x), static_cast<float>(y)}) != calm.at({static_cast<float>(x), static_cast<float>(y)}))
+                if (p.at({static_cast<float>(x), static_cast<float>(y)}) !=
+                    calm.at({static_cast<float>(x), static_cast<float>(y)}))
                     ++changed;
         EXPECT_GT(changed, total / 10) << "the weather is seen over the field";
         for (int i = 0; i < 3; ++i) {

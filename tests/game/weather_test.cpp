@@ -24,7 +24,9 @@ protected:
     std::string icon(int i) { return button(i).child("icon")->getComponent<eng::Image>()->sprite; }
     bool isYellow(int i) { return progress(i).color == eng::Color{1, 1, 0, 1}; }
     eng::Node& tips() { return *gc->weatherTipsNode; }
-    std::string tipText(const char* child) { return tips().child(child)->getComponent<eng::Label>()->text; }
+    std::string tipText(const char* child) {
+        return tips().child(child)->getComponent<eng::Label>()->text;
+    }
     float timeScale() { return scene().clock().timeScale(); }
 
     eng::Vec2 screenCentre(const eng::Node& n) {
@@ -96,10 +98,11 @@ TEST_F(Weather, OnWeathersDrainTheirOwnBars) {
     struct Case {
         const char* what;
         float energy;
-        int framesOn;  // frames after which it is still on
-        int framesOff; // frames after which it has gone off
+        int framesOn;   // frames after which it is still on
+        int framesOff;  // frames after which it has gone off
     };
-    for (const Case c : {Case{"10 energy lasts about 0.13 s", 10, 6, 10}, Case{"an empty bar goes at once", 0, 0, 1}}) {
+    for (const Case c : {Case{"10 energy lasts about 0.13 s", 10, 6, 10},
+                         Case{"an empty bar goes at once", 0, 0, 1}}) {
         SCOPED_TRACE(c.what);
         gc->battleScullLevel[9] = 0;
         gc->changeWeatherEnergy(2, c.energy, true);
@@ -170,7 +173,8 @@ TEST_F(Weather, BetweenWavesAPressShowsTheTipOnly) {
         EXPECT_TRUE(tips().activeSelf());
         EXPECT_EQ(tipText("name"), hub->getLocalString(kNames[i]));
         EXPECT_EQ(tipText("des"), hub->getLocalString(std::string(kNames[i]) + "Des"));
-        EXPECT_EQ(tips().child("image")->getComponent<eng::Image>()->sprite, "weather" + std::to_string(i) + "0");
+        EXPECT_EQ(tips().child("image")->getComponent<eng::Image>()->sprite,
+                  "weather" + std::to_string(i) + "0");
         EXPECT_EQ(timeScale(), 1) << "no slow-down between waves";
         game->input().pointerUp(at);
         frames(1);
@@ -236,7 +240,8 @@ TEST_F(Weather, TheWaveEndSwitchesEveryWeatherOff) {
         EXPECT_FALSE(isYellow(i));
         EXPECT_EQ(ambience(i), 0);
     }
-    EXPECT_FALSE(button(0).getComponent<game::buttonEvent>()->inBattle) << "set up for the pause between waves";
+    EXPECT_FALSE(button(0).getComponent<game::buttonEvent>()->inBattle)
+        << "set up for the pause between waves";
 }
 
 // The refill screen pauses the game; the weather picked ends full, the screen closes, the pause
@@ -249,11 +254,13 @@ TEST_F(Weather, TheRefillScreenFillsThePickedWeather) {
     eng::Node* screen = gc->chooseWeatherParent->child("chooseWeather");
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(timeScale(), 0);
-    EXPECT_EQ(screen->child("title")->getComponent<eng::Label>()->text, hub->getLocalString("uiChooseWeather"));
+    EXPECT_EQ(screen->child("title")->getComponent<eng::Label>()->text,
+              hub->getLocalString("uiChooseWeather"));
     for (int i = 0; i < 3; ++i) {
         eng::Node* option = screen->child("weather" + std::to_string(i));
         ASSERT_NE(option, nullptr);
-        EXPECT_EQ(option->find("name")->getComponent<eng::Label>()->text, hub->getLocalString(kNames[i]));
+        EXPECT_EQ(option->find("name")->getComponent<eng::Label>()->text,
+                  hub->getLocalString(kNames[i]));
         EXPECT_NEAR(option->find("energy/fill")->getComponent<eng::Image>()->fillAmount,
                     gc->weatherEnergy[static_cast<std::size_t>(i)] / 1000, 1e-6f);
     }
