@@ -12,6 +12,7 @@
 #include "game/battle/statue_obj.h"
 #include "build_config.h"
 #include "game/core/tools.h"
+#include "game/home/weather_loop.h"
 #include "game/persistence/profile_store.h"
 
 namespace game {
@@ -136,7 +137,10 @@ void startControl::applyVolumes() {
 
 void startControl::applyWeatherLoopVolume() {
     for (const auto& loop : {rainSfx, windSfx})
-        if (eng::AudioSource* source = loop.get()) source->setVolume(sfxVolume);
+        if (eng::AudioSource* source = loop.get()) {
+            if (auto* follower = source->node().getComponent<weatherLoop>()) follower->volume = sfxVolume;
+            else source->setVolume(sfxVolume);
+        }
 }
 
 void startControl::wireHomeButtons() {
@@ -310,16 +314,19 @@ void startControl::changeWeatherEffect(int type) {
     eng::RainEffect* rain = rainNode.get();
     eng::SnowEffect* snow = snowNode.get();
     eng::RainEffect* wind = windNode.get();
+    // A loop with a follower fades with its picture; one without is switched outright.
     auto loop = [](const eng::Handle<eng::AudioSource>& source, const char* clip, bool on) {
         eng::AudioSource* s = source.get();
         if (!s) return;
+        auto* follower = s->node().getComponent<weatherLoop>();
         if (!on) {
-            s->stop();
+            if (!follower) s->stop();
             return;
         }
         s->loop = true;
         s->setClip(std::string("voice/") + clip);
-        s->play();
+        if (follower) follower->begin();
+        else s->play();
     };
     switch (type) {
         case 101:

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/audio/audio_source.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
@@ -314,6 +315,29 @@ TEST_F(Weather, AmbienceCodes) {
     EXPECT_EQ(snow.master + snow.snow + snow.fog + snow.snowLevel, 0);
     sc->changeWeatherEffect(101);
     EXPECT_GT(rain.lightning, 0) << "a storm that comes back brings its lightning again";
+}
+
+// The rain and wind loops follow their pictures: they swell in, fade out when switched off and
+// stop once the picture has gone, at the sound volume of the settings.
+TEST_F(Weather, TheLoopsFadeWithTheirPictures) {
+    eng::AudioSource& loop = *sc->rainSfx;
+    sc->sfxVolume = 0.5f;
+    sc->applyWeatherLoopVolume();
+    sc->changeWeatherEffect(101);
+    EXPECT_TRUE(loop.isPlaying());
+    frames(2);
+    EXPECT_GT(loop.volume, 0);
+    EXPECT_LT(loop.volume, 0.5f) << "it swells with the picture";
+    frames(90);
+    EXPECT_NEAR(loop.volume, 0.5f, 1e-3f);
+    sc->changeWeatherEffect(-1);
+    frames(2);
+    EXPECT_TRUE(loop.isPlaying());
+    EXPECT_LT(loop.volume, 0.5f);
+    frames(120);
+    EXPECT_FALSE(loop.isPlaying());
+    sc->changeWeatherEffect(103);
+    EXPECT_TRUE(sc->windSfx->isPlaying());
 }
 
 }  // namespace
