@@ -81,6 +81,18 @@ TEST_F(ChoiceShots, TheChoiceShowsThreeCardsInTheirLevelColours) {
     EXPECT_GT(s.count(0x4dbdff, 500, 190, 1080, 530), 1000);
 }
 
+// The sale in English: owned skills at their levels, the longest texts inside their cards.
+TEST_F(ChoiceShots, TheSaleShowsOwnedSkillsInEnglish) {
+    if (!gc) return;
+    game::Tools::tools->language = "en";
+    gc->statueSkillPack = {{1008, 2}, {1001, 0}};
+    gc->blessSkillPack = {{2001, 1}};
+    gc->setChooseSkillNode(7, [] {});
+    frames(3);
+    const Shot s = take("skill_sale_en");
+    EXPECT_GT(s.count(0xd732f9, 0, 0, 1280, 720) + s.count(0xff9a00, 0, 0, 1280, 720), 500);
+}
+
 // A long press on a statue skill shows its card beside the bar, whole on the screen.
 TEST_F(ChoiceShots, ALongPressShowsTheSkillCard) {
     if (!gc) return;
