@@ -57,6 +57,7 @@ void startControl::fields(eng::FieldVisitor& f) {
     f("ground", ground);
     f("groundBattle", groundBattle);
     f("achieveRed", achieveRed);
+    f("skillTipsNode", skillTipsNode);
 }
 
 void startControl::created() { tools = Tools::tools; }
