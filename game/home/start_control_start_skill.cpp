@@ -166,6 +166,7 @@ void startControl::showDrawResult(const std::vector<int>& ids) {
     if (!popup) return;
     popup->setAnchoredPosition({0, 0});
     if (eng::Node* glow = popup->child("glow")) glow->setActive(ids.size() == 1);
+    if (eng::Node* back = popup->child("cardBack")) back->setActive(true);
     eng::Handle<startControl> self = handleAs<startControl>();
     for (std::size_t n = 0; n < ids.size(); ++n) {
         eng::Node* icon = popup->child(ids.size() == 1 ? std::string("skillIcon-1") : "skillIcon" + std::to_string(n));
