@@ -82,6 +82,7 @@ void startControl::showChooseStartSkill(ssCall callBack) {
         if (self) self->pressAdv2Stone();
     });
     renewStartSkillScreen();
+    renewStartSkillSets();
     onClick(panel->child("drawTen"), [self] {
         if (self) self->drawStartSkill(10);
     });

@@ -69,6 +69,9 @@ TEST_P(StartSkillShot, TheDeckTheSlotsAndTheDraw) {
     for (int i = 0; i < 2; ++i) game.frame(app::App::kHeadlessFrameTime);
     eng::Node* screen = sc->UIParent->child("chooseStartSkillNode");
     ASSERT_NE(screen, nullptr);
+    const auto openShot = dir.path() / ("start_skill_open_" + language + ".png");
+    ASSERT_TRUE(game.writeScreenshot(openShot.string()));
+    keep(openShot);
 
     // Equip the hand skill 3001 from the first deck icon.
     click(screen->find("panel/skill0/viewport/content")->child(std::size_t{0}));
