@@ -222,6 +222,9 @@ public:
     void enemyGetBless();
     void getABuff(int type, float time, float factor);
     void getEffect(int type, noFactorCall callBack);
+    // The two buttons of the blessing rows: show or hide the player's (`self`) or the enemies'
+    // row, or say there is nothing to show.
+    void showBlessSkill(bool self);
     // The skill choice between waves (game_control_choice.cpp): `type` 0 mixed, 1 hand,
     // 2 statue, 3 blessing, 4 balance, 6 upgrades, 7 sale; `callback` runs when it closes.
     void setChooseSkillNode(int type, noFactorCall callback);
@@ -280,6 +283,8 @@ public:
     // Resets the modifiers and casts every blessing again, so their buffs sum exactly.
     void rebuildBlessings();
     void castBlessings();
+    // Buffs 3 and 4 end after `time`, unless a reset has cleared them before.
+    void takeBackUnlessReset(float& field, float time, float factor);
     // A bonus of buff 25 or 27: added now, with its screen glow, and taken back after `time`.
     void timedScreenBuff(float& field, float time, float factor);
     // The skill's record; null (with the fault logged) for an id the table lacks.
@@ -343,6 +348,10 @@ private:
     void reportTopSkillsByPack();
     void reportTopSkillsByTag();
     void wireBackButton();
+    void wireBlessButtons();
+    // The looks of the statue's buffs follow the reset; it counts in `modifierResets_`.
+    void refreshBuffLooks();
+    int modifierResets_ = 0;
     bool runEnded_ = false;
     bool newRecord_ = false;
 

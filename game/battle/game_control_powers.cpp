@@ -155,6 +155,7 @@ void gameControl::enemyGetBless() {
     if (enemyBlessPool.empty()) return;
     enemyBless.push_back(enemyBlessPool.front());
     enemyBlessPool.erase(enemyBlessPool.begin());
+    renewSkillShow();
 }
 
 void gameControl::getEffect(int type, noFactorCall callBack) {

@@ -40,6 +40,7 @@ void startControl::fields(eng::FieldVisitor& f) {
     f("statueNode", statueNode);
     f("talkNode", talkNode);
     f("shareParent", shareParent);
+    f("titleGroup", titleGroup);
     f("talentLevel", talentLevel);
     f("scullNum", scullNum);
     f("hardSetNow", hardSetNow);
@@ -103,6 +104,16 @@ void startControl::startUp(bool openHome) {
     } else if (guideStep == 2) {
         tools->goGuide(600);
     }
+    if (eng::AudioSource* music = bgm.get()) music->stop();
+    if (guideStep > 2) {
+        playTitleAnimation();
+    } else {
+        playHomeMusic();
+        if (eng::Node* title = titleGroup.get()) title->setActive(false);
+    }
+}
+
+void startControl::playHomeMusic() {
     if (eng::AudioSource* music = bgm.get()) {
         music->setClip("voice/mainBgm");
         music->play();

@@ -14,6 +14,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
+#include "engine/time/routine.h"
 #include "game/core/guide_progress.h"
 #include "game/core/sound_settings.h"
 
@@ -47,6 +48,8 @@ public:
     eng::Handle<eng::Node> talkNode;
     // Parent of the start-skill screen's detail popup, over the home screen.
     eng::Handle<eng::Node> shareParent;
+    // The title logo in the world above the home screen: "kelvar", "lurrek", "pirelo".
+    eng::Handle<eng::Node> titleGroup;
     std::vector<int> talentLevel;
     int scullNum = 0;
     int hardSetNow = 0;
@@ -176,6 +179,11 @@ private:
     void addStones(int n);
     eng::Handle<eng::Node> startSkillScreen_;
     std::vector<std::array<int, 2>> startSkills_;  // equipped on the open start-skill screen
+    // The title's entrance (start_control_title.cpp): the pieces fly together, then the camera
+    // glides down to the home screen, its music starts and its buttons appear.
+    void playTitleAnimation();
+    eng::Routine titleSequence();
+    void playHomeMusic();
     void applyVolumes();
     bool startedUp_ = false;
 };

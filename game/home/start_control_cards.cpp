@@ -124,6 +124,14 @@ eng::Vec2 canvasCentre(const eng::Node& n) {
     return {eng::Canvas::kReferenceWidth / 2, eng::Canvas::kReferenceHeight / 2};
 }
 
+float halfHeight(const eng::Node& n) {
+    const auto* ui = n.getComponent<eng::UiBehaviour>();
+    const eng::Canvas* canvas = ui ? ui->canvas() : n.getComponentInParent<eng::Canvas>();
+    if (const eng::UiPlacement* placed = canvas ? canvas->placementOf(n) : nullptr)
+        return placed->rect.height / 2;
+    return n.hasRect() ? n.rect().size.y / 2 : 0;
+}
+
 }  // namespace
 
 void startControl::renewSkillButton(eng::Node& parent, const std::array<int, 2>& skill) {
@@ -179,10 +187,14 @@ eng::Node* startControl::placeSkillTips(const eng::Node& near, eng::Vec2 offset)
     if (!card) return nullptr;
     card->setActive(true);
     if (!card->hasRect()) return card;
-    eng::Vec2 centre = canvasCentre(near) + offset;
-    // Kept whole on the screen: a card beside an icon at the edge slides inward.
     const eng::Vec2 half = card->rect().size / 2;
     const float width = eng::Canvas::kReferenceWidth, height = eng::Canvas::kReferenceHeight;
+    const eng::Vec2 nearCentre = canvasCentre(near);
+    eng::Vec2 centre = nearCentre + offset;
+    // A card that would hang below the screen (an icon on the bottom bar) opens above the
+    // icon instead, so it never hides what is pressed.
+    if (centre.y - half.y < 0) centre.y = nearCentre.y + halfHeight(near) + half.y + 10;
+    // Kept whole on the screen: a card beside an icon at the edge slides inward.
     centre.x = std::clamp(centre.x, half.x, std::max(half.x, width - half.x));
     centre.y = std::clamp(centre.y, half.y, std::max(half.y, height - half.y));
     const eng::Vec2 parentCentre =

@@ -63,8 +63,9 @@ TEST_P(StartSkillShot, TheDeckTheSlotsAndTheDraw) {
     app::App game(o);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
-    game.frame(app::App::kHeadlessFrameTime);
+    for (int i = 0; i < 4 * 60; ++i) game.frame(app::App::kHeadlessFrameTime);  // past the title's entrance
     auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    ASSERT_TRUE(sc->UIParent->activeInHierarchy());
     click(sc->UIParent->find("startButton"));
     for (int i = 0; i < 2; ++i) game.frame(app::App::kHeadlessFrameTime);
     eng::Node* screen = sc->UIParent->child("chooseStartSkillNode");

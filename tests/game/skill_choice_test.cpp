@@ -118,11 +118,12 @@ TEST_F(SkillChoice, PickingACardGainsItAndClosesTheScreen) {
     EXPECT_EQ(text(s, "skill0/name"), hub->getLocalString("skillName1003"));
     EXPECT_EQ(text(s, "skill1/name"), hub->getLocalString("skillName-1"));
     frames(2);
-    press("skill0");
+    eng::Button& pick = *s.find("skill0")->getComponent<eng::Button>();
+    pick.onClick.invoke();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(pause(), 0);
     EXPECT_EQ(battle.statueSkillPack, (std::vector<std::array<int, 2>>{{1003, 0}}));
-    press("skill0");  // the same frame: the closing screen takes no second pick
+    pick.onClick.invoke();  // the same frame: the closing screen takes no second pick
     EXPECT_EQ(closes, 1);
     frames(30);
     EXPECT_EQ(openScreens(), 0);
