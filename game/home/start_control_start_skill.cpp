@@ -25,7 +25,9 @@ void setText(eng::Node* n, const std::string& text) {
     if (auto* label = n ? n->getComponent<eng::Label>() : nullptr) label->setText(text);
 }
 
-eng::Button* buttonOf(eng::Node* n) { return n ? n->getComponent<eng::Button>() : nullptr; }
+eng::Button* buttonOf(eng::Node* n) {
+    return n ? n->getComponent<eng::Button>() : nullptr;
+}
 
 void onClick(eng::Node* n, std::function<void()> action) {
     if (auto* button = buttonOf(n)) {
@@ -63,7 +65,8 @@ void startControl::showChooseStartSkill(ssCall callBack) {
     tools->playAudio("click");
     startSkills_.clear();
     if (eng::Node* old = startSkillScreen_.get()) scene().destroy(*old);
-    eng::Node* screen = tools->setAObject(tools->loadPrefab("chooseStartSkillNode"), *ui, ui->position().xy());
+    eng::Node* screen =
+        tools->setAObject(tools->loadPrefab("chooseStartSkillNode"), *ui, ui->position().xy());
     if (!screen) {
         if (callBack) callBack({});
         return;
@@ -112,7 +115,8 @@ void startControl::renewStartSkillScreen() {
 
 void startControl::renewStoneNum() {
     if (eng::Node* screen = startSkillScreen_.get())
-        setText(screen->find("panel/icon/stoneNum"), std::to_string(stoneNum) + "/" + std::to_string(kStoneShown));
+        setText(screen->find("panel/icon/stoneNum"),
+                std::to_string(stoneNum) + "/" + std::to_string(kStoneShown));
 }
 
 void startControl::renewDrawButtons() {
@@ -125,7 +129,8 @@ void startControl::renewDrawButtons() {
 }
 
 void startControl::drawStartSkill(int count) {
-    // The buttons are greyed out below their price; a press that reaches here anyway changes nothing.
+    // The buttons are greyed out below their price; a press that reaches here anyway changes
+    // nothing.
     if (stoneNum < count) return;
     tools->playAudio("click");
     tools->playAudio("drawStartSkill");
@@ -136,13 +141,15 @@ void startControl::drawStartSkill(int count) {
     if (pool.empty()) return;
     std::vector<int> drawn;
     for (int n = 0; n < count; ++n)
-        drawn.push_back(pool[static_cast<std::size_t>(scene().random().range(0, static_cast<int>(pool.size())))]);
+        drawn.push_back(pool[static_cast<std::size_t>(
+            scene().random().range(0, static_cast<int>(pool.size())))]);
     showDrawResult(drawn);
     for (int id : drawn) addStartSkillCard(id);
     auto* store = scene().service<eng::Store>();
     if (store) {
         eng::IntArrayList deck;
-        for (const auto& entry : startSkillPack) deck.values.emplace_back(entry.begin(), entry.end());
+        for (const auto& entry : startSkillPack)
+            deck.values.emplace_back(entry.begin(), entry.end());
         store->save("startSkillPack", deck);
     }
     stoneNum -= count;
@@ -170,7 +177,8 @@ void startControl::showDrawResult(const std::vector<int>& ids) {
     if (eng::Node* back = popup->child("cardBack")) back->setActive(true);
     eng::Handle<startControl> self = handleAs<startControl>();
     for (std::size_t n = 0; n < ids.size(); ++n) {
-        eng::Node* icon = popup->child(ids.size() == 1 ? std::string("skillIcon-1") : "skillIcon" + std::to_string(n));
+        eng::Node* icon = popup->child(ids.size() == 1 ? std::string("skillIcon-1")
+                                                       : "skillIcon" + std::to_string(n));
         if (!icon) continue;
         const std::array<int, 2> skill{ids[n], 0};
         icon->setActive(true);
@@ -200,7 +208,8 @@ void startControl::showDrawResult(const std::vector<int>& ids) {
 
 void startControl::renewStartSkillPack(int pack) {
     eng::Node* screen = startSkillScreen_.get();
-    eng::Node* content = screen ? screen->find("panel/skill" + std::to_string(pack) + "/viewport/content") : nullptr;
+    eng::Node* content =
+        screen ? screen->find("panel/skill" + std::to_string(pack) + "/viewport/content") : nullptr;
     if (!content) return;
     for (const auto& child : content->children()) scene().destroy(*child);
 
@@ -212,7 +221,8 @@ void startControl::renewStartSkillPack(int pack) {
         for (int level = 0; level < 3; ++level)
             if (cardCount(entry, level) > 0) icons.push_back({entry[0], level});
     }
-    const int rows = (static_cast<int>(icons.size()) - 1) / kIconsPerRow;  // truncates: 0 for 0..3 icons
+    const int rows =
+        (static_cast<int>(icons.size()) - 1) / kIconsPerRow;  // truncates: 0 for 0..3 icons
     content->setSize({content->rect().size.x, static_cast<float>(rows) * kIconRow + kIconRow});
 
     const auto prefab = tools->loadPrefab("skillIcon");
@@ -221,14 +231,18 @@ void startControl::renewStartSkillPack(int pack) {
         const std::array<int, 2> skill = icons[b];
         eng::Node* icon = tools->setAObject(prefab, *content, {0, 0});
         if (!icon) continue;
-        const int column = static_cast<int>(b) % kIconsPerRow, row = static_cast<int>(b) / kIconsPerRow;
+        const int column = static_cast<int>(b) % kIconsPerRow,
+                  row = static_cast<int>(b) / kIconsPerRow;
         icon->setAnchoredPosition({static_cast<float>(column) * kIconColumn - kIconColumn,
                                    -static_cast<float>(row) * kIconRow - 50});
         renewSkillButton(*icon, skill);
-        const auto entry = std::find_if(startSkillPack.begin(), startSkillPack.end(),
-                                        [&](const auto& e) { return !e.empty() && e[0] == skill[0]; });
-        const bool equipped = std::find(startSkills_.begin(), startSkills_.end(), skill) != startSkills_.end();
-        setText(icon->find("numBack/num"), std::to_string(cardCount(*entry, skill[1]) - (equipped ? 1 : 0)));
+        const auto entry =
+            std::find_if(startSkillPack.begin(), startSkillPack.end(),
+                         [&](const auto& e) { return !e.empty() && e[0] == skill[0]; });
+        const bool equipped =
+            std::find(startSkills_.begin(), startSkills_.end(), skill) != startSkills_.end();
+        setText(icon->find("numBack/num"),
+                std::to_string(cardCount(*entry, skill[1]) - (equipped ? 1 : 0)));
         setText(icon->child("name"), tools->getLocalString("skillName" + std::to_string(skill[0])));
         if (auto* press = icon->getComponent<buttonEvent>()) press->setEnabled(false);
         eng::Handle<eng::Node> iconHandle = icon->handle();
@@ -238,7 +252,8 @@ void startControl::renewStartSkillPack(int pack) {
     }
 }
 
-void startControl::showStartSkillChoose(eng::Node& icon, const std::array<int, 2>& skill, int pack) {
+void startControl::showStartSkillChoose(eng::Node& icon, const std::array<int, 2>& skill,
+                                        int pack) {
     eng::Node* parent = shareParent.get();
     if (!parent) return;
     tools->playAudio("click");
@@ -259,7 +274,8 @@ void startControl::showStartSkillChoose(eng::Node& icon, const std::array<int, 2
         const eng::Vec2 half = card->rect().size / 2;
         const float equipBelow = 70;  // the equip button hangs under the card
         centre.x = std::clamp(centre.x, half.x, std::max(half.x, width - half.x));
-        centre.y = std::clamp(centre.y, half.y + equipBelow, std::max(half.y + equipBelow, height - half.y));
+        centre.y = std::clamp(centre.y, half.y + equipBelow,
+                              std::max(half.y + equipBelow, height - half.y));
     }
     card->setAnchoredPosition(centre - eng::Vec2{width / 2, height / 2});
     eng::Handle<startControl> self = handleAs<startControl>();
@@ -328,7 +344,8 @@ void startControl::renewStartSkillSets() {
                 image->sprite = "emptySkill";
             }
             if (eng::Node* back = slot->child("back"))
-                if (auto* image = back->getComponent<eng::Image>()) image->color = {0.78431374f, 0.78431374f, 0.78431374f, 1};
+                if (auto* image = back->getComponent<eng::Image>())
+                    image->color = {0.78431374f, 0.78431374f, 0.78431374f, 1};
         }
     }
 }
@@ -344,7 +361,8 @@ void startControl::useStartSkillCards(const std::vector<std::array<int, 2>>& cho
     }
     if (auto* store = scene().service<eng::Store>()) {
         eng::IntArrayList deck;
-        for (const auto& entry : startSkillPack) deck.values.emplace_back(entry.begin(), entry.end());
+        for (const auto& entry : startSkillPack)
+            deck.values.emplace_back(entry.begin(), entry.end());
         store->save("startSkillPack", deck);
     }
 }
@@ -368,14 +386,17 @@ void startControl::renewAdv2Stone() {
     eng::Node* screen = startSkillScreen_.get();
     eng::Node* button = screen ? screen->find("panel/adv2Stone") : nullptr;
     if (!button) return;
-    const char* key = adsStoneTimes == 0 ? "dailyGetStone" : adsStoneTimes <= 10 ? "advGetStone" : "advFull";
+    const char* key = adsStoneTimes == 0    ? "dailyGetStone"
+                      : adsStoneTimes <= 10 ? "advGetStone"
+                                            : "advFull";
     setText(button->child("text"), tools->getLocalString(key));
     if (auto* b = buttonOf(button)) b->interactable = adsStoneTimes <= 10;
 }
 
 void startControl::addStones(int n) {
     stoneNum += n;
-    if (auto* store = scene().service<eng::Store>()) store->save("stoneNum", std::int32_t{stoneNum});
+    if (auto* store = scene().service<eng::Store>())
+        store->save("stoneNum", std::int32_t{stoneNum});
     renewStoneNum();
 }
 
@@ -392,7 +413,8 @@ void startControl::pressAdv2Stone() {
             if (!self) return;
             self->addStones(1);
             ++self->adsStoneTimes;
-            if (auto* s = self->scene().service<eng::Store>()) s->save("adsStoneTimes", std::int32_t{self->adsStoneTimes});
+            if (auto* s = self->scene().service<eng::Store>())
+                s->save("adsStoneTimes", std::int32_t{self->adsStoneTimes});
             self->renewAdv2Stone();
             self->renewDrawButtons();
         });

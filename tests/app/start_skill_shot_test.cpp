@@ -26,12 +26,14 @@ std::set<std::uint32_t> coloursOf(app::App& game) {
     EXPECT_TRUE(game.readPicture(width, height, rgba));
     std::set<std::uint32_t> colours;
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-        colours.insert((std::uint32_t{rgba[i]} << 16) | (std::uint32_t{rgba[i + 1]} << 8) | rgba[i + 2]);
+        colours.insert((std::uint32_t{rgba[i]} << 16) | (std::uint32_t{rgba[i + 1]} << 8) |
+                       rgba[i + 2]);
     return colours;
 }
 
 constexpr std::uint32_t rgb(int r, int g, int b) {
-    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
+    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+           static_cast<std::uint32_t>(b);
 }
 
 void click(eng::Node* n) {
@@ -56,14 +58,20 @@ TEST_P(StartSkillShot, TheDeckTheSlotsAndTheDraw) {
         first.store().save("guideStep", std::int32_t{3});
         first.store().save("stoneNum", std::int32_t{23});
         first.store().save("language", language);
-        first.store().save("startSkillPack",
-                           eng::IntArrayList{{{3001, 2, 0, 0}, {3004, 1, 1, 0}, {3009, 0, 0, 1}, {3002, 3, 0, 0},
-                                              {1006, 2, 0, 0}, {1002, 1, 0, 0}, {2003, 1, 0, 0}, {2005, 0, 2, 0}}});
+        first.store().save("startSkillPack", eng::IntArrayList{{{3001, 2, 0, 0},
+                                                                {3004, 1, 1, 0},
+                                                                {3009, 0, 0, 1},
+                                                                {3002, 3, 0, 0},
+                                                                {1006, 2, 0, 0},
+                                                                {1002, 1, 0, 0},
+                                                                {2003, 1, 0, 0},
+                                                                {2005, 0, 2, 0}}});
     }
     app::App game(o);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
-    for (int i = 0; i < 4 * 60; ++i) game.frame(app::App::kHeadlessFrameTime);  // past the title's entrance
+    for (int i = 0; i < 4 * 60; ++i)
+        game.frame(app::App::kHeadlessFrameTime);  // past the title's entrance
     auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
     ASSERT_TRUE(sc->UIParent->activeInHierarchy());
     click(sc->UIParent->find("startButton"));

@@ -43,7 +43,8 @@ protected:
     // of the frame).
     std::vector<eng::Node*> icons(int pack) {
         std::vector<eng::Node*> out;
-        for (const auto& c : panel("skill" + std::to_string(pack) + "/viewport/content")->children())
+        for (const auto& c :
+             panel("skill" + std::to_string(pack) + "/viewport/content")->children())
             if (!c->destroyPending()) out.push_back(c.get());
         return out;
     }
@@ -66,7 +67,8 @@ protected:
     }
     Deck storedDeck() {
         Deck d;
-        for (const auto& e : game->store().load<eng::IntArrayList>("startSkillPack").values) d.emplace_back(e.begin(), e.end());
+        for (const auto& e : game->store().load<eng::IntArrayList>("startSkillPack").values)
+            d.emplace_back(e.begin(), e.end());
         return d;
     }
     eng::Node* drawResult() {
@@ -117,6 +119,14 @@ TEST_F(StartSkill, TheDrawResultShowsEveryCard) {
     }
     for (const auto& entry : sc->startSkillPack) EXPECT_EQ(shown[entry[0]], entry[1]) << entry[0];
     EXPECT_FALSE(result->child("skillIcon-1")->activeSelf());
+    // Holding a drawn card shows its skill card until it is let go.
+    auto* hold = result->child("skillIcon0")->getComponent<game::buttonEvent>();
+    eng::PointerEventData e;
+    hold->onPointerDown(e);
+    ASSERT_TRUE(sc->skillTipsNode->activeSelf());
+    EXPECT_EQ(text(sc->skillTipsNode->child("name")), text(result->find("skillIcon0/name")));
+    hold->onPointerUp(e);
+    EXPECT_FALSE(sc->skillTipsNode->activeSelf());
     EXPECT_EQ(text(panel("icon/stoneNum")), "1/100");
 
     click(result);  // a press closes it
@@ -131,7 +141,8 @@ TEST_F(StartSkill, DrawButtonsNeedTheirStones) {
         int stones;
         bool ten, one;
     };
-    for (const Case c : {Case{0, false, false}, Case{1, false, true}, Case{9, false, true}, Case{10, true, true}}) {
+    for (const Case c : {Case{0, false, false}, Case{1, false, true}, Case{9, false, true},
+                         Case{10, true, true}}) {
         open(c.stones);
         EXPECT_EQ(button(panel("drawTen"))->interactable, c.ten) << c.stones;
         EXPECT_EQ(button(panel("drawOne"))->interactable, c.one) << c.stones;
@@ -151,7 +162,8 @@ TEST_F(StartSkill, TheDeckIsLaidOutByKind) {
     EXPECT_EQ(hand[1]->rect().anchoredPosition, (eng::Vec2{0, -50}));
     EXPECT_EQ(text(hand[3]->find("numBack/num")), "4");
     EXPECT_EQ(text(hand[2]->child("name")), name(3002));
-    EXPECT_EQ(hand[2]->child("back")->getComponent<eng::Image>()->color, (eng::Color{1, 154.0f / 255, 0, 1}));
+    EXPECT_EQ(hand[2]->child("back")->getComponent<eng::Image>()->color,
+              (eng::Color{1, 154.0f / 255, 0, 1}));
     EXPECT_EQ(icons(1).size(), 1u);
     EXPECT_EQ(panel("skill1/viewport/content")->rect().size.y, 130);
     EXPECT_EQ(icons(2).size(), 1u);
@@ -190,7 +202,8 @@ TEST_F(StartSkill, ALevelOneCardOfAnEquippedSkillIsRefused) {
     equip(1, 0);
     frames(1);
     ASSERT_EQ(icons(1).size(), 2u);
-    EXPECT_EQ(text(icons(1)[1]->find("numBack/num")), "2");  // the level-1 icon keeps its full count
+    EXPECT_EQ(text(icons(1)[1]->find("numBack/num")),
+              "2");  // the level-1 icon keeps its full count
     equip(1, 1);
     EXPECT_EQ(tip(), hub->getLocalString("haveEquiped"));
 }
@@ -249,7 +262,8 @@ TEST_F(StartSkill, TheStoneButtonFollowsTheDay) {
         int dayShift;
         int timesAfter;
     };
-    for (const Case c : {Case{-1, 0}, Case{1, 11}}) {  // yesterday: a new day; tomorrow: a clock set back
+    for (const Case c :
+         {Case{-1, 0}, Case{1, 11}}) {  // yesterday: a new day; tomorrow: a clock set back
         eng::DateTime d = eng::DateTime::now();
         d.year += c.dayShift;  // a year away is always another calendar day
         sc->lastDate = d;
