@@ -27,6 +27,7 @@ const char* const kCodeTemplates[] = {
     "prefab/settingBattle",     "prefab/talentNode",        "prefab/curseNode",
     "prefab/curseProgressLine", "prefab/achieveNode",       "prefab/achieveBar",
     "prefab/getNode",           "prefab/setting",
+    "prefab/chooseStartSkillNode", "prefab/skillIcon",     "prefab/skillStartChoose",
     "Rigmo/Rigmo_Units/boss00", "Rigmo/Rigmo_Units/boss01", "Rigmo/Rigmo_Units/boss02",
     "Rigmo/Rigmo_Units/boss10", "Rigmo/Rigmo_Units/boss20", "Rigmo/Rigmo_Units/boss30",
     "Rigmo/Rigmo_Units/boss40"};

@@ -40,6 +40,7 @@ void startControl::fields(eng::FieldVisitor& f) {
     f("gameParent", gameParent);
     f("statueNode", statueNode);
     f("talkNode", talkNode);
+    f("shareParent", shareParent);
     f("titleGroup", titleGroup);
     f("talentLevel", talentLevel);
     f("scullNum", scullNum);
@@ -249,9 +250,17 @@ void startControl::startRun(bool load) {
         create();  // the introductory battle starts at once, without a fade
         return;
     }
-    // The start-skill screen comes with the start-skill cards; until then a run starts
-    // without start skills.
-    tools->loadBlack(create);
+    if (load) {
+        tools->loadBlack(create);
+        return;
+    }
+    showChooseStartSkill([self](const std::vector<std::array<int, 2>>& chosen) {
+        if (!self) return;
+        self->useStartSkillCards(chosen);
+        self->tools->loadBlack([self, chosen] {
+            if (self) self->createBattle(chosen, false);
+        });
+    });
 }
 
 void startControl::showTalkNode(const std::string& headName, const std::string& speaker, const std::string& dialog,

@@ -30,6 +30,8 @@ public:
     static constexpr const char* kTypeName = "startControl";
     using call = std::function<void()>;
     using noFactorCall = std::function<void()>;
+    // Receives the start skills chosen on the start-skill screen, {skill id, level} each.
+    using ssCall = std::function<void(const std::vector<std::array<int, 2>>&)>;
 
     int saveState = 0;
     int guideStep = 0;
@@ -46,6 +48,8 @@ public:
     eng::Handle<eng::Node> gameParent;
     eng::Handle<eng::Node> statueNode;
     eng::Handle<eng::Node> talkNode;
+    // Parent of the start-skill screen's detail popup, over the home screen.
+    eng::Handle<eng::Node> shareParent;
     // The title logo in the world above the home screen: "kelvar", "lurrek", "pirelo".
     eng::Handle<eng::Node> titleGroup;
     std::vector<int> talentLevel;
@@ -113,6 +117,9 @@ public:
                       noFactorCall callBack);
     // Creates the battle object from "mainGame" under `gameParent` and starts the run.
     gameControl* createBattle(const std::vector<std::array<int, 2>>& startSkill, bool load);
+    // The start-skill screen before a new run (start_control_start_skill.cpp): stones draw
+    // cards into the deck, up to two cards are equipped; "start" hands them to `callBack`.
+    void showChooseStartSkill(ssCall callBack);
 
     // Reports an achievement event; true when an achievement became reached by it.
     bool checkAchieve(int checkId, const std::vector<int>& factor);
@@ -165,6 +172,25 @@ private:
     void showReward(bool experience, int amount);
     void redeemCode(eng::Node& panel);
     void wireHomeButtons();
+    // The start-skill screen's parts.
+    void drawStartSkill(int count);
+    void showDrawResult(const std::vector<int>& ids);
+    void addStartSkillCard(int id);
+    void renewStartSkillScreen();
+    void renewStartSkillPack(int pack);
+    void renewStartSkillSets();
+    void renewDrawButtons();
+    void renewStoneNum();
+    void showStartSkillChoose(eng::Node& icon, const std::array<int, 2>& skill, int pack);
+    void equipStartSkill(eng::Node& popup, const std::array<int, 2>& skill);
+    void unequipStartSkill(std::size_t slot);
+    void useStartSkillCards(const std::vector<std::array<int, 2>>& chosen);
+    void checkDailyStone();
+    void renewAdv2Stone();
+    void pressAdv2Stone();
+    void addStones(int n);
+    eng::Handle<eng::Node> startSkillScreen_;
+    std::vector<std::array<int, 2>> startSkills_;  // equipped on the open start-skill screen
     // The title's entrance (start_control_title.cpp): the pieces fly together, then the camera
     // glides down to the home screen, its music starts and its buttons appear.
     void playTitleAnimation();
