@@ -11,6 +11,8 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/handle.h"
+#include "engine/fx/rain_effect.h"
+#include "engine/fx/snow_effect.h"
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
@@ -28,6 +30,8 @@ public:
     static constexpr const char* kTypeName = "startControl";
     using call = std::function<void()>;
     using noFactorCall = std::function<void()>;
+    // Receives the start skills chosen on the start-skill screen, {skill id, level} each.
+    using ssCall = std::function<void(const std::vector<std::array<int, 2>>&)>;
 
     int saveState = 0;
     int guideStep = 0;
@@ -44,6 +48,8 @@ public:
     eng::Handle<eng::Node> gameParent;
     eng::Handle<eng::Node> statueNode;
     eng::Handle<eng::Node> talkNode;
+    // Parent of the start-skill screen's detail popup, over the home screen.
+    eng::Handle<eng::Node> shareParent;
     // The title logo in the world above the home screen: "kelvar", "lurrek", "pirelo".
     eng::Handle<eng::Node> titleGroup;
     std::vector<int> talentLevel;
@@ -64,6 +70,13 @@ public:
     eng::Handle<eng::Node> ground;
     eng::Handle<eng::Node> groundBattle;
     eng::Handle<eng::Node> achieveRed;
+    // The weather ambience over the battlefield: rain, snow, and a second rain effect that
+    // shows only the wind's fog, with the rain and wind loops.
+    eng::Handle<eng::RainEffect> rainNode;
+    eng::Handle<eng::SnowEffect> snowNode;
+    eng::Handle<eng::RainEffect> windNode;
+    eng::Handle<eng::AudioSource> rainSfx;
+    eng::Handle<eng::AudioSource> windSfx;
     // The one skill card that long presses show, on the common canvas (so a battle sees it).
     eng::Handle<eng::Node> skillTipsNode;
 
@@ -104,14 +117,20 @@ public:
                       noFactorCall callBack);
     // Creates the battle object from "mainGame" under `gameParent` and starts the run.
     gameControl* createBattle(const std::vector<std::array<int, 2>>& startSkill, bool load);
+    // The start-skill screen before a new run (start_control_start_skill.cpp): stones draw
+    // cards into the deck, up to two cards are equipped; "start" hands them to `callBack`.
+    void showChooseStartSkill(ssCall callBack);
 
     // Reports an achievement event; true when an achievement became reached by it.
     bool checkAchieve(int checkId, const std::vector<int>& factor);
     // The red dot on the achievement button: shown while a reward waits.
     void checkAchieveRed();
     void showAchieve();
-    // Switches the weather ambience of the scene (101.. start, -1.. stop).
+    // Switches the weather ambience of the scene: 101, 102, 103 start rain, snow or wind;
+    // -1, -2, -3 stop them; any other code does nothing.
     void changeWeatherEffect(int type);
+    // The rain and wind loops follow the sound volume.
+    void applyWeatherLoopVolume();
     // The return from a battle to the home screen.
     void resetStart(bool handExit);
     // Skill cards (start_control_cards.cpp). A skill icon: `parent`'s image shows the skill's
@@ -153,12 +172,36 @@ private:
     void showReward(bool experience, int amount);
     void redeemCode(eng::Node& panel);
     void wireHomeButtons();
+    // The start-skill screen's parts.
+    void drawStartSkill(int count);
+    void showDrawResult(const std::vector<int>& ids);
+    void addStartSkillCard(int id);
+    void renewStartSkillScreen();
+    void renewStartSkillPack(int pack);
+    void renewStartSkillSets();
+    void renewDrawButtons();
+    void renewStoneNum();
+    void showStartSkillChoose(eng::Node& icon, const std::array<int, 2>& skill, int pack);
+    void equipStartSkill(eng::Node& popup, const std::array<int, 2>& skill);
+    void unequipStartSkill(std::size_t slot);
+    void useStartSkillCards(const std::vector<std::array<int, 2>>& chosen);
+    void checkDailyStone();
+    void renewAdv2Stone();
+    void pressAdv2Stone();
+    void addStones(int n);
+    eng::Handle<eng::Node> startSkillScreen_;
+    std::vector<std::array<int, 2>> startSkills_;  // equipped on the open start-skill screen
     // The title's entrance (start_control_title.cpp): the pieces fly together, then the camera
     // glides down to the home screen, its music starts and its buttons appear.
     void playTitleAnimation();
     eng::Routine titleSequence();
     void playHomeMusic();
     void applyVolumes();
+    void leanWithTheWind();
+    static constexpr float kStormLightning = 0.5f;
+    static constexpr float kSnowCover = 0.3f;
+    static constexpr float kRainLean = 0.6f;
+    static constexpr float kSnowDrift = 0.8f;
     bool startedUp_ = false;
 };
 

@@ -43,8 +43,8 @@ TEST_F(Guide, AHighlightedControlIsPressedThroughTheHighlight) {
     game->store().save("haveSaveData", false);
     pressHighlight();
     EXPECT_FALSE(overlay()->activeSelf());  // 104 ends its chain
-    frames(31);
-    EXPECT_NE(scene().find("gameParent")->childCount(), 0u);  // and the start button started a run
+    // and the start button opened the way into a new run
+    EXPECT_NE(sc->UIParent->child("chooseStartSkillNode"), nullptr);
     EXPECT_EQ(presses, 0);
 }
 

@@ -19,12 +19,18 @@ protected:
         ASSERT_NE(n, nullptr) << path;
         n->getComponent<eng::Button>()->onClick.invoke();
     }
+    // A new run passes the start-skill screen: "start" there, without cards.
+    void pressStartOnTheStartSkillScreen() { press("chooseStartSkillNode/panel/start"); }
 };
 
-// Without a saved run the start button fades to black and starts a new one behind the fade.
+// Without a saved run the start button opens the start-skill screen, whose "start" fades to
+// black and starts a new run behind the fade.
 TEST_F(Home, TheStartButtonStartsARunBehindTheFade) {
     ui()->setActive(true);
     press("startButton");
+    frames(40);
+    EXPECT_EQ(battle(), nullptr);
+    pressStartOnTheStartSkillScreen();
     frames(29);
     EXPECT_EQ(battle(), nullptr);
     frames(1);
@@ -43,6 +49,7 @@ TEST_F(Home, ASavedRunIsOfferedFirst) {
     ASSERT_NE(ask, nullptr);
     ask->find("no")->getComponent<eng::Button>()->onClick.invoke();
     EXPECT_FALSE(game->store().load<bool>("haveSaveData"));  // the old run is forgotten
+    pressStartOnTheStartSkillScreen();
     frames(31);
     ASSERT_NE(battle(), nullptr);
     EXPECT_EQ(battle()->getComponent<game::gameControl>()->waveNum, 1);
