@@ -211,7 +211,9 @@ void setSpriteTints(eng::Node* root, eng::Color c, bool firstOnly) {
 }
 
 // The statue's node, also when the battle's end has already taken its component.
-eng::Node* seatNode(gameControl& gc) { return gc.statueNow ? &gc.statueNow->node() : gc.scene().find("seat"); }
+eng::Node* seatNode(gameControl& gc) {
+    return gc.statueNow ? &gc.statueNow->node() : gc.scene().find("seat");
+}
 
 void tintBattlefield(gameControl& gc, eng::Color c) {
     setSpriteTints(seatNode(gc), c, true);
@@ -237,6 +239,8 @@ gameControl::noFactorCall retireWhenDone(eng::Handle<gameControl> gc, eng::Handl
 }
 
 void leaveGroup(gameControl& gc, AllyGroup& group) {
+    // One way out per group: a second tap before the button is gone does nothing.
+    if (!group.cornerButton || group.cornerButton->destroyPending()) return;
     gc.tools->playAudio("click");
     if (group.hell) {
         for (const auto& slot : gc.npc)
@@ -371,6 +375,7 @@ void serve(gameControl& gc, npcObj& figure) {
 
 // The talk button: the offer's condition, then its price, then the service.
 void buy(gameControl& gc, AllyGroup& group, npcObj& figure, int price) {
+    if (!figure.buttonNode || figure.buttonNode->destroyPending()) return;  // already paid
     readUpgradeFlags(gc, group);
     if (const std::string tip = refusal(gc, group, figure.id); !tip.empty()) {
         gc.tools->showSmallTips(gc.tools->getLocalString(tip));

@@ -132,8 +132,9 @@ TEST_F(Allies, AClearedWaveOffersThreeFiguresAndTheCornerButtonStartsTheNextWave
     frames(300);  // the figures stroll meanwhile; nothing starts by itself
     EXPECT_EQ(b.waveNum, 3);
     corner->onClick.invoke();
+    corner->onClick.invoke();  // a second finger in the same frame
     frames(1);
-    EXPECT_EQ(b.waveNum, 4) << "the next wave is announced";
+    EXPECT_EQ(b.waveNum, 4) << "the next wave is announced, once";
     EXPECT_TRUE(group().empty());
     EXPECT_TRUE(statue().bloodBar->activeSelf());
     EXPECT_EQ(cornerButton(), nullptr);
@@ -250,7 +251,9 @@ TEST_F(Allies, BuyingPaysFirstAndRetiresTheFigure) {
     ASSERT_EQ(withId(7), seer) << "an unaffordable offer stays";
 
     b.coinNum = 120;
-    talk(*seer);
+    eng::Button* button = seer->buttonNode->getComponent<eng::Button>();
+    button->onClick.invoke();
+    button->onClick.invoke();  // twice before the button goes: paid once
     EXPECT_EQ(b.coinNum, 70);
     EXPECT_EQ(b.expNum, exp + 50);
     frames(40);
