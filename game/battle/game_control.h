@@ -24,6 +24,7 @@ class Tools;
 class enemyObj;
 class statueObj;
 class startControl;
+struct selfSkillMeta;
 
 class gameControl : public eng::Component {
 public:
@@ -249,6 +250,59 @@ public:
     // A gust of wind over the whole field from the statue, burning every enemy on screen.
     void windStrike();
 
+    // Player skill casting: the one interpreter of every player power (common attack, hand and
+    // statue skills, blessings), its effect rows, the attack's input and the skill bar.
+    using skillEntry = std::array<int, 2>;
+    // One application of a skill at a point, as its effect rows receive it.
+    struct skillHit {
+        skillEntry entry{0, 0};
+        eng::Vec2 point{};
+        eng::Handle<eng::Node> touched;  // the statue, a projectile (pulses) or an enemy
+        float angle = 0;                 // the shot's direction, degrees
+        eng::Handle<eng::Node> target;   // the shot's target unit, if any
+        float damageRatio = 1;
+    };
+    // Rolls the skill's chance and fires its shots; returns at once.
+    void castSkill(const skillEntry& skill, eng::Vec2 casterPos, eng::Vec2 targetPos, float damageRatio);
+    // Z: the skill's size with every size bonus that applies to it.
+    float skillAreaSize(int skillId) const;
+    // The effect rows of one application; each row waits its own delay.
+    void startEffectRows(const skillHit& hit);
+    void touchEvent(eng::Vec2 touchPos);
+    void useCommonAttackButtonEvent();
+    void onAngleChange();
+    // The stick's attack button and the angle control call back into the battle.
+    void wireAttackControls();
+    // Resets the modifiers and casts every blessing again, so their buffs sum exactly.
+    void rebuildBlessings();
+    void castBlessings();
+    // A bonus of buff 25 or 27: added now, with its screen glow, and taken back after `time`.
+    void timedScreenBuff(float& field, float time, float factor);
+    // The skill's record; null (with the fault logged) for an id the table lacks.
+    const selfSkillMeta* skillMeta(int id) const;
+    // Skill bar and hand skill charges.
+    void renewSkillShow();
+    // Drops the armed hand skill's button back, restores the aim marker and hides the hint;
+    // the slow-down is the caller's to release.
+    void disarmHandSkill(float seconds);
+    // Where hand button `index` stands, as a world point.
+    eng::Vec2 buttonWorldPoint(int index) const;
+    // The stored choice to show the stick, its button and the aim marker.
+    bool rockerShown() const;
+    void skillButtonEvent(int index);
+    void showYujing();
+
+    // Enemy units: their health bars, and the end of a wave once the last of them has fallen.
+    eng::Node* createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self);
+    void endWave();
+    // The ally offer after the skill choice; it comes with the allies, and until then the run
+    // goes on with the next wave.
+    void setNPCGroup(bool load);
+    // The weather choice; it comes with the weathers.
+    void setChooseWeatherNode(noFactorCall callback);
+    // The weather buttons redrawn; they come with the weathers.
+    void renewWeatherButton();
+
     // Helpers shared by the battle's parts.
     // Talent k's bonus in this run: dataPerLevel x its level.
     float talentBonus(int k) const;
@@ -289,6 +343,8 @@ private:
     void playMusic(const std::string& clip);
     // A whole number of degrees from 30 to 149, in radians: where on the arc an enemy enters.
     float drawArcAngle();
+    // In the introductory battle the last group of a round starts the next round instead.
+    bool introductoryRushRestarts();
     void setUpMissionLogo();
     void showRockerControls();
     // The announcement's start button begins the fight.

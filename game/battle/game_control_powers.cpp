@@ -60,13 +60,6 @@ void gameControl::changeAttackEnergy(int type, float num) {
         bar->fillAmount = std::clamp(attackEnergyNow / attackEnergyMax, 0.0f, 1.0f);
 }
 
-void gameControl::useCommonAttack(eng::Vec2 /*touchPos*/) {
-    if (attackEnergyNow < attackCostNow) return;
-    changeAttackEnergy(0, attackCostNow);
-    // The strike itself (skill 0 and the statue skills it sets off) is cast by the skill
-    // casting of the player's powers.
-}
-
 void gameControl::getASkill(int id, const std::optional<eng::Vec2>& /*startPos*/, int /*showLevel*/) {
     const auto skill = tools->selfSkillConfig.find(id);
     if (skill == tools->selfSkillConfig.end()) {
@@ -77,11 +70,11 @@ void gameControl::getASkill(int id, const std::optional<eng::Vec2>& /*startPos*/
     const int type = skill->second.type;
     auto& pack = type == 0 ? handSkillPack : type == 1 ? statueSkillPack : type == 2 ? blessSkillPack : thrownAway;
     auto owned = std::find_if(pack.begin(), pack.end(), [id](const auto& e) { return e[0] == id; });
-    if (owned != pack.end()) {
-        (*owned)[1] += 1;
-        return;
-    }
-    pack.push_back({id, 0});
+    const bool upgrade = owned != pack.end();
+    if (upgrade) (*owned)[1] += 1;
+    else pack.push_back({id, 0});
+    if (inBattle && type == 2) rebuildBlessings();
+    if (upgrade) return;
     if (inBattle && type == 0) {
         // A hand skill gained in battle gets its first charge at once.
         handSkillEnergyNow.push_back(0);
@@ -128,16 +121,6 @@ void gameControl::enemyGetBless() {
     if (enemyBlessPool.empty()) return;
     enemyBless.push_back(enemyBlessPool.front());
     enemyBlessPool.erase(enemyBlessPool.begin());
-}
-
-void gameControl::getABuff(int type, float time, float /*factor*/) {
-    if (type == 0) {
-        statueImmuneArmorTime += time;
-        eng::Node* seat = statueNow ? &statueNow->node() : nullptr;
-        if (auto* sprite = seat ? seat->getComponentInChildren<eng::SpriteRenderer>(true) : nullptr)
-            if (sprite->color.b == 1) sprite->color = {1, 1, 0, 1};
-    }
-    // The other buffs come with the buffs and blessings of the player's powers.
 }
 
 void gameControl::getEffect(int type, noFactorCall callBack) {

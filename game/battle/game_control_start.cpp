@@ -61,6 +61,7 @@ void gameControl::initGame(startControl* home, const std::vector<std::array<int,
         if (auto* warning = marker->getComponent<warningControl>())
             warning->initWarning(tools->selfSkillConfig.at(0).areaTarget);
     showRockerControls();
+    wireAttackControls();
     wireWaveStart();
     wireBackButton();
     newWave();

@@ -25,6 +25,8 @@ namespace {
 // Enemies enter on arcs around this point.
 constexpr eng::Vec2 kArcCentre{0, -7.5f};
 constexpr float kArcRadius = 17;
+// The shortest spacing of the introductory battle's ever faster rounds.
+constexpr float kFastestIntroductoryRush = 0.1f;
 
 eng::Vec3 onArc(float radians, float radius) {
     return {std::cos(radians) * radius + kArcCentre.x, std::sin(radians) * radius + kArcCentre.y, 0};
@@ -242,6 +244,7 @@ void gameControl::closeNewWaveTips() {
         tips->setActive(false);
     }
     handSkillEnergyNow.clear();
+    castBlessings();
     startRoutine(freshCharges());
     if (statueNow) statueNow->changeBlood(2, 0, nullptr);
 
@@ -291,6 +294,7 @@ void gameControl::closeNewWaveTips() {
     showRockerControls();
     if (eng::Node* knob = rockerNode.get()) knob->setAnchoredPosition({0, 0});
     if (eng::Node* marker = commonAttackWarningNode.get()) marker->setPosition({0, 0, 0});
+    renewSkillShow();
 
     if (challengeTimeCount > 0 && w % 5 == 4 && static_cast<std::size_t>(w / 5) < challenge.size() && sc) {
         const std::string c = std::to_string(challenge[static_cast<std::size_t>(w / 5)]);
@@ -315,9 +319,12 @@ eng::Routine gameControl::freshCharges() {
             if (eng::Node* back = handSkillButtonBack[i].get()) {
                 static constexpr eng::Vec2 kLamps[] = {{-10, -45}, {10, -45}};
                 for (int lamp = 0; lamp < 2; ++lamp) {
-                    eng::Node* n = tools->setAObject(tools->loadPrefab("timesLight"), *back, {0, 0});
+                    // A slot shows one pair of lamps: those of an earlier wave are used again.
+                    const std::string name = "timesLight" + std::to_string(lamp);
+                    eng::Node* n = back->child(name);
+                    if (!n) n = tools->setAObject(tools->loadPrefab("timesLight"), *back, {0, 0});
                     if (!n) continue;
-                    n->setName("timesLight" + std::to_string(lamp));
+                    n->setName(name);
                     n->setAnchoredPosition(kLamps[lamp]);
                 }
             }
@@ -391,6 +398,7 @@ void gameControl::setAWave() {
     const eng::Vec3 next = onArc(drawArcAngle(), kArcRadius);
     if (shuaNumCount <= 0) {
         if (w % 5 == 0) return;
+        if (introductoryRushRestarts()) return;
         haveSetFinal = true;
         if (w % 5 == 3 && static_cast<std::size_t>(eliteIndexNow) < elite.size()) {
             setAEnemy(elite[static_cast<std::size_t>(eliteIndexNow)], next);
@@ -442,6 +450,17 @@ void gameControl::darkBackEvent() {
         if (battle) battle->scene()->destroy(*battle);
         if (home) home->resetStart(false);
     });
+}
+
+// The introductory battle is lost by design: it ends only when its statue falls. However well
+// the automatic attacks do, its soldiers keep coming, each round three times as fast, with a leader
+// at the end of each round; the wave never runs out while the statue stands.
+bool gameControl::introductoryRushRestarts() {
+    if (!sc || sc->guideStep != 0) return false;
+    setAEnemy(scene().random().range(100, 111), onArc(drawArcAngle(), kArcRadius));
+    shuaNumCount = shuaCount;
+    waveRushPerTime = std::max(kFastestIntroductoryRush, waveRushPerTime / 3);
+    return true;
 }
 
 }  // namespace game

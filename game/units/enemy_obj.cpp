@@ -1,90 +1,350 @@
+// Creation of an enemy: the table record turned into a fighting unit.
 #include "game/units/enemy_obj.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/platform/input.h"
+#include "engine/render/camera.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
 
 namespace game {
 
+namespace {
+
+struct RankLook {
+    float scale, barWidth, barHeight, nameScale;
+};
+
+RankLook rankLook(int rank) {
+    switch (rank) {
+        case 0: return {1.5f, 0.5f, 0.75f, 0};
+        case 1: return {2, 0.75f, 1.25f, 0.7f};
+        case 2: return {2.5f, 1, 1.25f, 1};
+        case 3: return {3, 1.25f, 1.5f, 1};
+        case 4: return {4, 1.25f, 1.5f, 1};
+        default: return {1, 0, 0, 0};
+    }
+}
+
+// How far beyond (or short of) the table's reach a soldier stops, so a crowd spreads out.
+float weaponOffset(int weaponType, eng::Rng& random) {
+    switch (weaponType) {
+        case 0: return static_cast<float>(random.range(0, 500)) / 1000;
+        case 1: return static_cast<float>(random.range(-1000, 500)) / 1000;
+        case 2: return static_cast<float>(random.range(-1000, 0)) / 1000;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// The rig's own anchors fit its figure; the unit template's are the fallback.
+eng::Vec3 anchorOf(const eng::Node& unit, const char* anchor) {
+    const eng::Node* at = nullptr;
+    for (const auto& c : unit.children())
+        if ((at = c->find(anchor)) != nullptr) break;
+    if (!at) at = unit.find(anchor);
+    return at ? at->position() : unit.position();
+}
+
+eng::Vec2 worldToInterface(const eng::Node& anyBattleNode, eng::Vec3 world) {
+    const eng::Scene* scene = anyBattleNode.scene();
+    const auto* camera = scene ? scene->service<eng::Camera>() : nullptr;
+    const auto* input = scene ? scene->service<eng::Input>() : nullptr;
+    if (!camera) return {};
+    const eng::Vec2 screen = input ? input->screenSize() : eng::Vec2{1280, 720};
+    const eng::Vec3 p = camera->worldToScreen(world, screen);
+    // The interface is laid out in canvas units (the screen's height is always 720 of them);
+    // the panel's centre is the screen's.
+    const float units = screen.y > 0 ? screen.y / eng::Canvas::kReferenceHeight : 1;
+    return {(p.x - screen.x / 2) / units, (p.y - screen.y / 2) / units};
+}
+
 void enemyObj::fields(eng::FieldVisitor& f) {
     f("id", id);
+    f("enemyType", enemyType);
     f("bloodMax", bloodMax);
     f("bloodNow", bloodNow);
+    f("armorNow", armorNow);
+    f("shieldTimesNow", shieldTimesNow);
+    f("atkDistance", atkDistance);
     f("inScreen", inScreen);
     f("_playerState", _playerState);
+    f("summonType", summonType);
     f("suckBloodRatio", suckBloodRatio);
 }
 
+const enemyMeta& enemyObj::meta() const { return tools->enemyConfig.at(id); }
+
 void enemyObj::initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* _summoner, float summonRatio,
-                          float /*_summonTime*/) {
+                          float _summonTime) {
     gc = _gc;
-    Tools* tools = gc ? gc->tools : nullptr;
+    tools = gc ? gc->tools : nullptr;
     inScreen = false;
     id = _id;
-    const enemyMeta* found = nullptr;
-    if (tools)
-        if (auto record = tools->enemyConfig.find(_id); record != tools->enemyConfig.end()) found = &record->second;
-    if (!found) {
+    if (!tools || !tools->enemyConfig.contains(_id)) {
         eng::log::error("initPlayer: no enemy ", _id, " in the enemy table");
         return;
     }
-    const enemyMeta& m = *found;
+    startPos = node().position().xy();
+    summoner = _summoner ? _summoner->handleAs<enemyObj>() : eng::Handle<enemyObj>{};
+    summonTime = summonTimeCount = _summonTime;
+    const enemyMeta& m = meta();
+
     moveSpeed = m.moveSpeedBase * (1 + gc->allEnemyMoveSpeedRatio);
     attackSpeed = m.attackSpeedBase;
     enemyType = m.type;
     enemyWeaponType = m.weaponType;
-    atkDistance = m.atkDistance;
+    atkDistance = m.atkDistance + weaponOffset(enemyWeaponType, scene().random());
+    summonType = _summonType;
+
+    if (m.riderFlag) {
+        if (auto* collider = node().getComponent<eng::BoxCollider>()) {
+            collider->offset = {0, 0.4f};
+            collider->size = {1, 1};
+        }
+        switch (id) {
+            case 307: riderTalkCount = 10; break;
+            case 308: riderTalkCount = 13; break;
+            case 309: riderTalkCount = 16; break;
+            case 310: riderTalkCount = 19; break;
+            default: break;
+        }
+    }
 
     if (eng::Node* look = tools->setAObject(tools->loadResource(m.prefab), node(), node().position().xy());
-        look && _summonType == 0)
+        look && summonType == 0)
         if (auto* rig = look->getComponentInChildren<eng::Rig>(true)) _prefabs = rig->handleAs<eng::Rig>();
 
-    // Health for the wave, the curses of the unit's rank and the enemies' blessings.
-    float blessing = 0;
+    const int lookRank = summonType == 0 ? enemyType : std::max((_summoner ? _summoner->enemyType : 0) - 1, 0);
+    const RankLook look = rankLook(lookRank);
+    const eng::Vec3 s = node().localScale();
+    node().setLocalScale({s.x * look.scale, s.y * look.scale, s.z * look.scale});
+
+    if (eng::Node* bar = gc->createBloodBar(worldToInterface(node(), anchorOf(node(), "node_blood")), look.barWidth,
+                                            look.barHeight, false))
+        bloodBar = bar->handle();
+    placeLabels(lookRank);
+    if (summonType == 0) showBar(false);
+
+    const float v = blessingHealthTerm();
+    changeBlood(2, startHealth(m, _summoner, summonRatio, v));
+
     if (enemyType == 0)
-        for (int e : gc->enemyBless)
-            if (e == 100 || (e >= 0 && e <= 2 && e == enemyWeaponType)) blessing += 0.5f;
-    int hp = 0;
-    if (_summoner) {
-        hp = static_cast<int>(static_cast<float>(_summoner->bloodMax) * summonRatio);
-    } else {
-        const int w = gc->waveNum;
-        const bool beyondPlan = gc->gameMode == 1 && w > 20;
-        const auto wave = tools->waveConfig.find(beyondPlan ? 20 : w);
-        const float waveRatio = wave == tools->waveConfig.end() ? 0
-                                : wave->second.bloodRatio + (beyondPlan ? static_cast<float>(w - 20) : 0.0f);
-        float curse = gc->curseStrength(1);
-        if (enemyType == 2) curse += gc->curseStrength(3);
-        if (enemyType == 3) curse += gc->curseStrength(5);
-        if (enemyType == 4) curse += gc->curseStrength(10);
-        hp = static_cast<int>((1 + waveRatio + curse) * static_cast<float>(m.bloodBase) *
-                              (1 + blessing + gc->allEnemyBloodAddRatio));
-    }
-    bloodMax = bloodNow = hp;
+        for (int e : gc->enemyBless) applyBlessingLook(e);
 
-    // Rigs look left at scale x = 1: turn toward the statue.
-    if (eng::Rig* rig = _prefabs.get(); rig && gc->statueNow) {
-        const float dx = gc->statueNow->node().position().x - node().position().x;
-        if (dx != 0) rig->node().setLocalScale({dx > 0 ? -1.0f : 1.0f, 1, 1});
+    if (summonTime > 0)
+        if (eng::Node* energy = bloodBar ? bloodBar->child("energyBar") : nullptr) energy->setActive(true);
+
+    for (int skill : m.skillSet) {
+        const enemySkillMeta& record = tools->enemySkillConfig.at(skill);
+        skillCDMax.push_back(record.cd);
+        skillCDNow.push_back(record.startCd);
+    }
+    for (int passive : m.passiveSkillSet) {
+        const enemySkillMeta& record = tools->enemySkillConfig.at(passive);
+        for (const auto& row : record.effect) {
+            if (record.type == 2)
+                castStartPassive(row);
+            else
+                ring.push_back(row);
+        }
+    }
+    changeBlood(3, 0);
+    startRoutine(active());
+    if (m.aiType == 1) AI1ChangeStateCount = 10;
+    if (_prefabs && gc->statueNow) faceTowards(gc->statueNow->node().position().x - node().position().x);
+    shieldRecoverCount = 1;
+}
+
+void enemyObj::placeLabels(int lookRank) {
+    const enemyMeta& m = meta();
+    if (!((enemyType >= 1 && enemyType <= 4) || m.aiType < 0)) return;
+    eng::Node* parent = gc->bloodBarParent.get();
+    if (!parent) return;
+    eng::Node* label = tools->setAObject(tools->loadPrefab("npcNameText"), *parent, {0, 0});
+    if (!label) return;
+    label->setAnchoredPosition(worldToInterface(node(), anchorOf(node(), "node_name")));
+    if (auto* text = label->getComponentInChildren<eng::Label>(true))
+        text->setText(tools->getLocalString("enemyName" + std::to_string(id)));
+    const float s = rankLook(lookRank).nameScale;
+    label->setLocalScale({s, s, 0});
+    nameNode = label->handle();
+}
+
+float enemyObj::blessingHealthTerm() {
+    float v = 0;
+    if (enemyType != 0) return v;
+    for (int e : gc->enemyBless) {
+        if (e == 100) {
+            damageAddRatio += 0.5f;
+            v += 0.5f;
+        } else if (e >= 0 && e <= 2 && e == enemyWeaponType) {
+            v += 0.5f;
+        }
+    }
+    return v;
+}
+
+int enemyObj::startHealth(const enemyMeta& m, enemyObj* _summoner, float summonRatio, float v) const {
+    if (_summoner) return static_cast<int>(static_cast<float>(_summoner->bloodMax) * summonRatio);
+    const int w = gc->waveNum;
+    const bool beyondPlan = gc->gameMode == 1 && w > 20;
+    const auto wave = tools->waveConfig.find(beyondPlan ? 20 : w);
+    const float planned = wave == tools->waveConfig.end() ? 0 : wave->second.bloodRatio;
+    const float waveRatio = planned + (beyondPlan ? static_cast<float>(w - 20) : 0.0f);
+    float curse = gc->curseStrength(1);
+    if (enemyType == 2) curse += gc->curseStrength(3);
+    if (enemyType == 3) curse += gc->curseStrength(5);
+    if (enemyType == 4) curse += gc->curseStrength(10);
+    return static_cast<int>((1 + waveRatio + curse) * static_cast<float>(m.bloodBase) *
+                            (1 + v + gc->allEnemyBloodAddRatio));
+}
+
+void enemyObj::applyBlessingLook(int entry) {
+    eng::Rig* rig = node().getComponentInChildren<eng::Rig>(true);
+    auto sprite = [rig](const char* list, std::size_t index, const char* name) {
+        if (rig) rig->setPartSprite(list, index, name);
+    };
+    switch (entry) {
+        case 0:
+        case 1:
+        case 2: {
+            if (enemyWeaponType != entry) break;
+            static constexpr const char* kWeapons[] = {"AxeNormal1", "New_Weapon_15", "New_Weapon_07"};
+            sprite("weapon", 2, kWeapons[entry]);
+            damageAddRatio += 0.5f;
+            break;
+        }
+        case 3:
+            sprite("weapon", 1, "Orc_Shield_01");
+            castStartPassive({0, 0});
+            break;
+        case 4:
+            sprite("back", 0, "Orc_Back_02");
+            castStartPassive({1, 900});
+            break;
+        case 5:
+            sprite("hair", 1, "Orc_Helmet_02");
+            if (rig && rig->partList("hair").size() > 1)
+                if (eng::SpriteRenderer* helmet = rig->partList("hair")[1].get())
+                    helmet->color = {0.6392157f, 0.32156864f, 0.8f, 1};
+            castStartPassive({2, 3});
+            break;
+        case 6:
+            sprite("armor", 0, "Armor_7");
+            castStartPassive({3, 0.15f});
+            break;
+        case 7:
+            sprite("hair", 3, "Orc_Mouse_03");
+            castStartPassive({4, 0.3f});
+            break;
+        case 8:
+            sprite("hair", 0, "Normal_Hair3");
+            castStartPassive({5, 901});
+            break;
+        case 9:
+            sprite("eye", 0, "Eye4_Back");
+            sprite("eye", 1, "Eye4_Back");
+            sprite("eye", 2, "Eye4_Front");
+            sprite("eye", 3, "Eye4_Front");
+            attackSpeedAddRatio = 1;
+            break;
+        case 10:
+            sprite("pant", 0, "New_Pant_06_Left");
+            sprite("pant", 1, "New_Pant_06_Right");
+            moveSpeedAddRatio = 0.5f;
+            break;
+        default:
+            break;
     }
 }
 
-void enemyObj::goDie(bool /*isBoom*/, bool selfKill) {
-    if (isDead()) return;
-    _playerState = PlayerState::death;
-    bloodNow = 0;
-    if (gc) gc->addKillCount(selfKill);
-    node().setActive(false);
+void enemyObj::castStartPassive(const std::vector<float>& row) {
+    if (row.empty()) return;
+    const int code = static_cast<int>(row[0]);
+    const float value = row.size() > 1 ? row[1] : 0;
+    const int whole = static_cast<int>(value);
+    auto showBarChild = [this](const char* name) {
+        if (eng::Node* c = bloodBar ? bloodBar->child(name) : nullptr) c->setActive(true);
+        showBar(true);
+    };
+    switch (code) {
+        case 0:
+            armorMax = bloodMax / 3;
+            showBarChild("armor");
+            break;
+        case 1: commonDieFlagId = whole; break;
+        case 2:
+            shieldTimesMax = shieldTimesNow = whole;
+            showBarChild("shield");
+            drawShieldLines();
+            break;
+        case 3:
+            autoRecoverRatioPerSecond = value;
+            secondCount = 1;
+            break;
+        case 4: suckBloodRatio = value; break;
+        case 5: boomHairId = whole; break;
+        case 6: armorIgnoreDebuff = true; break;
+        case 7: superDieFlagId = whole; break;
+        case 8: helmetElementShield = true; break;
+        case 9: changeLargeTime = changeLargeCount = value; break;
+        case 10: attackBlink = true; break;
+        case 11: kuangbaoRatio = value; break;
+        case 12: huitan = true; break;
+        case 13: summonId = whole; break;
+        case 14:
+            if (whole >= 0 && whole < 3) immuneElementDamage[static_cast<std::size_t>(whole)] = true;
+            break;
+        case 15: riderUnDeadTime = value; break;
+        default: break;
+    }
 }
 
-void enemyObj::changeBlood(int type, int num, int /*element*/, bool /*ignoreArmor*/) {
-    if (isDead()) return;
-    if (type == 1) bloodNow = std::min(bloodMax, bloodNow + num);
+// Separator lines split the 100-unit shield bar into one part per charge.
+void enemyObj::drawShieldLines() {
+    eng::Node* shield = bloodBar ? bloodBar->child("shield") : nullptr;
+    eng::Node* line = shield ? shield->child("line") : nullptr;
+    if (!line) return;
+    const int n = shieldTimesMax;
+    if (n < 2) {
+        line->setActive(false);
+        return;
+    }
+    line->setActive(true);
+    line->setAnchoredPosition({100.0f / static_cast<float>(n) - 50, 0});
+    for (int i = 2; i < n; ++i) {
+        eng::Node* copy = &scene().createNode("line", shield);
+        copy->setRect(line->rect());
+        if (const auto* image = line->getComponent<eng::Image>()) {
+            auto& drawn = copy->addComponent<eng::Image>();
+            drawn.setSprite(image->atlas, image->sprite);
+            drawn.color = image->color;
+            drawn.raycast = false;
+        }
+        copy->setLocalScale({1, 1, 0});
+        copy->setAnchoredPosition({static_cast<float>(i) * 100 / static_cast<float>(n) - 50, 0});
+    }
+}
+
+eng::Routine enemyObj::active() {
+    co_await eng::wait(0.2f);
+    activeState = true;
+}
+
+void enemyObj::showBar(bool visible) {
+    if (eng::Node* bar = bloodBar.get()) bar->setActive(visible);
 }
 
 }  // namespace game

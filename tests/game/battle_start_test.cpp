@@ -7,6 +7,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "game/powers/button_event.h"
+#include "game/units/enemy_obj.h"
 #include "support/battle.h"
 
 namespace {
@@ -193,6 +194,33 @@ TEST_F(BattleTest, TheIntroductoryBattleHidesTheInterfaceAndTalks) {
     EXPECT_FALSE(talk->child("next")->activeSelf());
     frames(7 * 60);
     EXPECT_FALSE(talk->activeSelf());
+}
+
+// The introductory battle is lost by design: even a defence that beats every soldier at once
+// does not end its wave; the soldiers keep coming, faster each round, until the statue falls and
+// the soldier of the past speaks.
+TEST_F(BattleTest, TheIntroductoryBattleEndsOnlyWithTheFallenStatue) {
+    sc->guideStep = 0;
+    auto& battle = start(0);
+    const float firstSpacing = battle.waveRushPerTime;
+    for (int second = 0; second < 90; ++second) {
+        frames(60);
+        const auto living = battle.enemyNow;
+        for (const auto& e : living)
+            if (e) e->goDie(false, false);
+    }
+    EXPECT_TRUE(battle.inBattle);
+    EXPECT_FALSE(battle.haveSetFinal);
+    EXPECT_EQ(battle.waveNum, 1);
+    EXPECT_LT(battle.waveRushPerTime, firstSpacing / 2);
+
+    eng::Node* talk = sc->talkNode.get();
+    ASSERT_NE(talk, nullptr);
+    for (int second = 0; second < 180 && statue().bloodNow > 0; ++second) frames(60);
+    EXPECT_EQ(statue().bloodNow, 0);
+    EXPECT_FALSE(battle.inBattle);
+    EXPECT_TRUE(talk->activeSelf());
+    EXPECT_EQ(labelText(talk->child("des")), hub->getLocalString("guidePastSoldierTalk1"));
 }
 
 TEST_F(BattleTest, TheTutorialBattleHidesTheWayOutAndPausesAfterASecondAndAHalf) {

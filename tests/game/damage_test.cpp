@@ -120,13 +120,6 @@ TEST_F(CountDamage, TheWaveHealthBaseFollowsTheWave) {
 
 class WeatherStrikes : public PowersTest {
 protected:
-    // Health loss is the enemy's own rule; until it is there, there is nothing to see.
-    bool enemiesTakeDamage() {
-        game::enemyObj& probe = enemyAt(0, 30);
-        const int before = probe.bloodNow;
-        probe.changeBlood(0, 1, -1, false);
-        return probe.bloodNow < before;
-    }
     int visualsNamed(const std::string& name) {
         int n = 0;
         for (const auto& child : bullets().children())
@@ -139,11 +132,11 @@ protected:
 TEST_F(WeatherStrikes, RainStrikesOneEnemyOnScreen) {
     game::enemyObj& onScreen = enemyAt(6, 2);
     game::enemyObj& offScreen = enemyAt(40, 2);
+    frames(13);  // a new enemy cannot be hurt for its first 0.2 s
     gc->weatherNow[0] = true;
     frames(1);
     EXPECT_EQ(visualsNamed("Electric_16"), 1);
     EXPECT_FLOAT_EQ(gc->weatherRainDamageCount, 0.5f);
-    if (!enemiesTakeDamage()) GTEST_SKIP() << "enemies take no damage yet";
     EXPECT_LT(onScreen.bloodNow, onScreen.bloodMax);
     EXPECT_EQ(offScreen.bloodNow, offScreen.bloodMax);
 }
@@ -152,10 +145,10 @@ TEST_F(WeatherStrikes, RainStrikesOneEnemyOnScreen) {
 TEST_F(WeatherStrikes, WindBurnsEveryEnemyOnScreen) {
     std::vector<game::enemyObj*> field = {&enemyAt(-16, 9), &enemyAt(16, -9), &enemyAt(0, 0)};
     game::enemyObj& offScreen = enemyAt(-40, 0);
+    frames(13);
     gc->weatherNow[2] = true;
     frames(1);
     EXPECT_FLOAT_EQ(gc->weatherWindDamageCount, 0.5f);
-    if (!enemiesTakeDamage()) GTEST_SKIP() << "enemies take no damage yet";
     frames(8);
     const int hit = field[0]->bloodMax - field[0]->bloodNow;
     const int base = static_cast<int>(gc->waveHealthBase()) / 5;

@@ -1,0 +1,227 @@
+// The skill bar: hand and statue slots, blessing rows, and arming and firing hand skills.
+#include "engine/platform/input.h"
+#include "engine/render/camera.h"
+#include "engine/scene/scene.h"
+#include "engine/time/tween.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
+#include "game/battle/game_control.h"
+#include "game/battle/statue_obj.h"
+#include "game/core/tools.h"
+#include "game/powers/button_event.h"
+#include "game/powers/warning_control.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kButtonRest = 60, kButtonRaised = 80;
+constexpr float kHandLongPress = 0.5f, kIconLongPress = 0.05f;
+
+eng::Color levelColor(int level) {
+    switch (level) {
+        case 0:
+            return {77 / 255.0f, 189 / 255.0f, 1, 1};
+        case 1:
+            return {215 / 255.0f, 50 / 255.0f, 249 / 255.0f, 1};
+        default:
+            return {1, 154 / 255.0f, 0, 1};
+    }
+}
+constexpr eng::Color kEmptySlot{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1};
+constexpr eng::Color kEnemyBlessBack{1, 0, 0, 1};
+
+eng::Node* slot(const std::vector<eng::Handle<eng::Node>>& nodes, std::size_t i) {
+    return i < nodes.size() ? nodes[i].get() : nullptr;
+}
+
+void tint(eng::Node* n, eng::Color c) {
+    if (auto* image = n ? n->getComponent<eng::Image>() : nullptr) image->color = c;
+}
+
+void showIcon(eng::Node* n, const std::string& sprite) {
+    auto* image = n ? n->getComponent<eng::Image>() : nullptr;
+    if (!image) return;
+    image->atlas = "image/skill/skill";
+    image->sprite = sprite;
+    image->color = {1, 1, 1, 1};
+}
+
+buttonEvent& pressOf(eng::Node& n) {
+    auto* press = n.getComponent<buttonEvent>();
+    return press ? *press : n.addComponent<buttonEvent>();
+}
+
+void destroyChildren(eng::Node* n) {
+    if (!n) return;
+    for (const auto& c : n->children()) n->scene()->destroy(*c);
+}
+
+// A hand button rises while armed; its back (with the charge lamps) goes with it.
+void moveButton(eng::Node* button, eng::Node* back, float height, float seconds) {
+    for (eng::Node* n : {button, back})
+        if (n && n->hasRect())
+            eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds);
+}
+
+}  // namespace
+
+void gameControl::renewSkillShow() {
+    Tools* hub = tools;
+    // The card panel itself comes with the start-skill loadout; the slow-down is the bar's.
+    auto cardPress = [hub](bool battle) {
+        return std::pair<buttonEvent::call, buttonEvent::call>{[hub, battle] {
+                                                                   if (battle)
+                                                                       hub->changePause(0.9f);
+                                                               },
+                                                               [hub, battle] {
+                                                                   if (battle)
+                                                                       hub->changePause(-0.9f);
+                                                               }};
+    };
+    const bool battle = inBattle;
+    auto drawSlots = [&](const std::vector<skillEntry>& pack,
+                         const std::vector<eng::Handle<eng::Node>>& buttons,
+                         const std::vector<eng::Handle<eng::Node>>& frames, bool hand) {
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            eng::Node* button = slot(buttons, i);
+            eng::Node* frame = slot(frames, i);
+            const selfSkillMeta* skill = i < pack.size() ? skillMeta(pack[i][0]) : nullptr;
+            if (!skill) {
+                if (button) button->setActive(false);
+                tint(frame, kEmptySlot);
+                continue;
+            }
+            tint(frame, levelColor(pack[i][1]));
+            if (!button) continue;
+            button->setActive(true);
+            showIcon(button, skill->icon);
+            const auto [longPress, longEnd] = cardPress(battle);
+            eng::Handle<gameControl> self = handleAs<gameControl>();
+            const int index = static_cast<int>(i);
+            buttonEvent::call tap = [] {};
+            if (hand)
+                tap = [self, index] {
+                    if (self) self->skillButtonEvent(index);
+                };
+            pressOf(*button).initButton(battle, hand ? kHandLongPress : kIconLongPress, tap,
+                                        longPress, longEnd, true);
+        }
+    };
+    drawSlots(handSkillPack, handSkillButtonNode, handSkillBackNode, true);
+    drawSlots(statueSkillPack, statueSkillButtonNode, statueSkillBackNode, false);
+
+    // The enemies' blessing card always slows the game, in battle or not.
+    auto drawIcons = [&](eng::Node* parent, std::size_t count, bool alwaysSlow, auto dress) {
+        destroyChildren(parent);
+        if (!parent) return;
+        for (std::size_t j = 0; j < count; ++j) {
+            eng::Node* icon = tools->setAObject(tools->loadPrefab("blessIcon"), *parent, {0, 0});
+            if (!icon) return;
+            icon->setAnchoredPosition({-70.0f * static_cast<float>(j + 1), 0});
+            dress(*icon, j);
+            if (eng::Node* picture = icon->child("icon")) {
+                const auto [longPress, longEnd] = cardPress(battle || alwaysSlow);
+                pressOf(*picture).initButton(
+                    battle, kIconLongPress, [] {}, longPress, longEnd, true);
+            }
+        }
+    };
+    drawIcons(selfBlessSkillParent.get(), blessSkillPack.size(), false,
+              [this](eng::Node& icon, std::size_t j) {
+                  const skillEntry& entry = blessSkillPack[j];
+                  if (const selfSkillMeta* skill = skillMeta(entry[0]))
+                      showIcon(icon.child("icon"), skill->icon);
+                  tint(icon.child("back"), levelColor(entry[1]));
+              });
+    drawIcons(enemyBlessSkillParent.get(), enemyBless.size(), true,
+              [this](eng::Node& icon, std::size_t j) {
+                  showIcon(icon.child("icon"), "enemyBless" + std::to_string(enemyBless[j]));
+                  tint(icon.child("back"), kEnemyBlessBack);
+              });
+}
+
+void gameControl::skillButtonEvent(int index) {
+    const auto i = static_cast<std::size_t>(index);
+    if (!inBattle || index < 0 || i >= handSkillPack.size() || i >= handSkillEnergyNow.size())
+        return;
+    if (handSkillEnergyNow[i] < 1000) return;
+    const selfSkillMeta* skill = skillMeta(handSkillPack[i][0]);
+    if (!skill) return;
+
+    const int armed = useNow;
+    if (armed != -1) {
+        moveButton(slot(handSkillButtonNode, static_cast<std::size_t>(armed)),
+                   slot(handSkillButtonBack, static_cast<std::size_t>(armed)), kButtonRest, 0.05f);
+        tools->changePause(-0.9f);
+        if (eng::Node* tips = handSkillTips.get()) tips->setActive(false);
+    }
+
+    if (skill->activeType == 1) {
+        const eng::Vec2 statue = statueNow ? statueNow->node().position().xy() : eng::Vec2{};
+        const eng::Vec2 from =
+            skill->caster == 0 || skill->caster == 1 ? statue : buttonWorldPoint(index);
+        castSkill(handSkillPack[i], from, statue, 1);
+        changeSkillTimes(index, -1000);
+        // Whatever was armed before is dropped with it.
+        if (armed != -1) disarmHandSkill(0.05f);
+        useNow = -1;
+        return;
+    }
+    if (index == armed) {
+        disarmHandSkill(0.2f);
+        return;
+    }
+    useNow = index;
+    moveButton(slot(handSkillButtonNode, i), slot(handSkillButtonBack, i), kButtonRaised, 0.05f);
+    if (eng::Node* marker = commonAttackWarningNode.get()) marker->setActive(false);
+    tools->changePause(0.9f);
+    if (eng::Node* tips = handSkillTips.get()) {
+        tips->setActive(true);
+        if (eng::Node* text = tips->child("text"))
+            if (auto* label = text->getComponent<eng::Label>())
+                label->setText(tools->getLocalString("uiHandSkillTips"));
+    }
+}
+
+void gameControl::disarmHandSkill(float seconds) {
+    if (useNow != -1)
+        moveButton(slot(handSkillButtonNode, static_cast<std::size_t>(useNow)),
+                   slot(handSkillButtonBack, static_cast<std::size_t>(useNow)), kButtonRest,
+                   seconds);
+    if (eng::Node* marker = commonAttackWarningNode.get()) marker->setActive(rockerShown());
+    if (eng::Node* tips = handSkillTips.get()) tips->setActive(false);
+    useNow = -1;
+}
+
+void gameControl::showYujing() {
+    if (useNow < 0 || static_cast<std::size_t>(useNow) >= handSkillPack.size()) return;
+    const selfSkillMeta* skill = skillMeta(handSkillPack[static_cast<std::size_t>(useNow)][0]);
+    eng::Node* bullets = bulletParent();
+    if (!skill || !bullets) return;
+    eng::Node* preview = tools->setAObject(tools->loadPrefab("circleWarning"), *bullets, {0, 0});
+    if (!preview) return;
+    // The attack-size bonus is the common attack's; a hand skill's preview leaves it out.
+    const float size = skill->areaFactor * (1 + areaRatio + talentBonus(9));
+    preview->setLocalScale({size, size, 0});
+    if (auto* warning = preview->getComponent<warningControl>())
+        warning->initWarning(skill->areaTarget);
+    yujingNode = preview->handle();
+}
+
+eng::Vec2 gameControl::buttonWorldPoint(int index) const {
+    const eng::Node* button = slot(handSkillButtonNode, static_cast<std::size_t>(index));
+    const auto* input = scene().service<eng::Input>();
+    const auto* camera = scene().service<eng::Camera>();
+    const auto* canvas = button ? button->getComponentInParent<eng::Canvas>() : nullptr;
+    const eng::UiPlacement* at = canvas ? canvas->placementOf(*button) : nullptr;
+    if (!at || !input || !camera)
+        return statueNow ? statueNow->node().position().xy() : eng::Vec2{};
+    const eng::Vec2 pixel = canvas->canvasToScreen(at->toCanvas.apply(at->rect.center()));
+    const eng::Vec3 world = camera->screenToWorld({pixel.x, pixel.y, 10}, input->screenSize());
+    return world.xy();
+}
+
+}  // namespace game

@@ -1,0 +1,128 @@
+// The battle controller's side of the enemy units: their health bars and the end of a wave,
+// which the last enemy's death brings about.
+#include "engine/scene/scene.h"
+#include "engine/time/tween.h"
+#include "engine/ui/image.h"
+#include "engine/ui/widgets.h"
+#include "game/battle/game_control.h"
+#include "game/battle/statue_obj.h"
+#include "game/core/tools.h"
+#include "game/home/start_control.h"
+#include "game/units/enemy_obj.h"
+
+namespace game {
+
+namespace {
+
+constexpr eng::Color kWeatherOffColor{0.3019608f, 0.7411765f, 1, 1};
+
+void destroyChildren(eng::Node* n, std::string_view keep = {}) {
+    if (!n) return;
+    for (const auto& c : n->children())
+        if (keep.empty() || c->name() != keep) n->scene()->destroy(*c);
+}
+
+void setVisible(const eng::Handle<eng::Node>& n, bool visible) {
+    if (eng::Node* node = n.get()) node->setActive(visible);
+}
+
+}  // namespace
+
+eng::Node* gameControl::createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self) {
+    eng::Node* parent = bloodBarParent.get();
+    eng::Node* bar = parent ? tools->setAObject(tools->loadPrefab("bloodBar"), *parent, {0, 0}) : nullptr;
+    if (!bar) return nullptr;
+    bar->setAnchoredPosition(pos);
+    bar->setLocalScale({widthRatio, heightRatio, 0});
+    if (eng::Node* progress = bar->child("progress"))
+        if (auto* image = progress->getComponent<eng::Image>())
+            image->color = self ? eng::Color{0, 1, 0, 1} : eng::Color{1, 0, 0, 1};
+    return bar;
+}
+
+void gameControl::endWave() {
+    if (!inBattle) return;
+    inBattle = false;
+    setVisible(controlParent, false);
+    setVisible(commonAttackWarningNode, false);
+
+    for (std::size_t i = 0; i < handSkillPack.size(); ++i) {
+        if (i < handSkillButtonNode.size())
+            if (auto* button = handSkillButtonNode[i] ? handSkillButtonNode[i]->getComponent<eng::Button>() : nullptr)
+                button->interactable = true;
+        if (i < handSkillBackNode.size()) destroyChildren(handSkillBackNode[i].get(), "key");
+    }
+    destroyChildren(bloodBarParent.get());
+    renewSkillShow();
+    renewWeatherButton();
+
+    if (statueWaveEndRecover > 0 && statueNow) statueNow->changeBlood(1, statueWaveEndRecover, nullptr);
+    if (weatherWaveEndRecover > 0)
+        for (int i = 0; i < 3; ++i) changeWeatherEnergy(i, weatherWaveEndRecover * 1000, false);
+
+    if (isGuardMissionOpen()) {
+        missionComplete = true;
+        if (extraMission[static_cast<std::size_t>(waveNum / 5)][1] != 0)
+            getExp(100, true);
+        else
+            changeCoin(1, 100);
+    }
+
+    for (const auto& e : enemyNow)
+        if (e) scene().destroy(e->node());
+    enemyNow = {};
+    tools->changePause(-999);
+    destroyChildren(bulletParent());
+
+    setChooseSkillNode(0, [this] {
+        setNPCGroup(false);
+        if (statueNow) setVisible(statueNow->bloodBar, false);
+        if (sc && sc->guideStep == 1) {
+            tools->goGuide(500);
+            setVisible(backButton, true);
+        }
+    });
+    if (sc && sc->guideStep == 1) tools->goGuide(400);
+
+    if (useNow != -1) {
+        const auto slot = static_cast<std::size_t>(useNow);
+        for (auto* list : {&handSkillButtonNode, &handSkillButtonBack})
+            if (slot < list->size())
+                if (eng::Node* n = (*list)[slot].get()) eng::tween::localMoveY(*n, 60, 0.2f);
+        if (eng::Node* warning = commonAttackWarningNode.get())
+            warning->setActive(sc && sc->showRocker);
+        useNow = -1;
+    }
+    for (auto* n : {&timeCountNode, &selfKillCountNode, &npcKillCountNode}) setVisible(*n, false);
+
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i < weatherButton.size())
+            if (eng::Node* button = weatherButton[i].get()) {
+                if (auto* image = button->find("progress") ? button->find("progress")->getComponent<eng::Image>() : nullptr)
+                    image->color = kWeatherOffColor;
+                if (auto* icon = button->find("icon") ? button->find("icon")->getComponent<eng::Image>() : nullptr)
+                    icon->sprite = "weather" + std::to_string(i) + "0";
+            }
+        weatherNow[i] = false;
+        if (sc) sc->changeWeatherEffect(-static_cast<int>(i + 1));
+    }
+    changeCoin(1, 50);
+    getExp(50, true);
+    playMusic("mainBgm");
+}
+
+void gameControl::setNPCGroup(bool /*load*/) {
+    // Comes with the allies; the next wave is announced once the wave's end has settled.
+    setMainCoroutine(0, [this] { newWave(); });
+}
+
+void gameControl::setChooseWeatherNode(noFactorCall callback) {
+    // Comes with the weathers; until then the choice closes at once.
+    if (callback) callback();
+}
+
+void gameControl::renewWeatherButton() {
+    // Comes with the weathers.
+}
+
+}  // namespace game

@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "game/units/enemy_obj.h"
+#include "support/battle.h"
+
+namespace {
+
+using test::BattleTest;
+using game::enemyObj;
+using State = enemyObj::PlayerState;
+
+class EnemyUnit : public BattleTest {
+protected:
+    // A story battle with its first group cleared away and nothing left to spawn, so only the
+    // units a test places are on the field.
+    game::gameControl& quietBattle(int mode = 0) {
+        auto& battle = start(mode);
+        battle.shuaNumCount = 0;
+        battle.rewardEnemyNum = 0;
+        frames(7);
+        for (const auto& e : battle.enemyNow)
+            if (e) scene().destroy(e->node());
+        battle.enemyNow.clear();
+        frames(1);
+        return battle;
+    }
+    enemyObj& spawn(int id, eng::Vec2 at) {
+        gc->setAEnemy(id, {at.x, at.y, 0});
+        return *gc->enemyNow.back();
+    }
+    // Placed, active after its first 0.2 s, and counted inside the screen.
+    enemyObj& ready(int id, eng::Vec2 at) {
+        enemyObj& e = spawn(id, at);
+        frames(13);
+        gc->enemyReSort();
+        return e;
+    }
+    eng::Vec2 statueAt() { return statue().node().position().xy(); }
+    const game::enemyMeta& meta(int id) { return hub->enemyConfig.at(id); }
+    // A copy of a table record under a new id, for a kind the tables do not hold.
+    int variant(int from, int newId, int aiType) {
+        game::enemyMeta m = hub->enemyConfig.at(from);
+        m.id = newId;
+        m.aiType = aiType;
+        hub->enemyConfig[newId] = m;
+        return newId;
+    }
+    float barWidth(const enemyObj& e, const char* child) {
+        return e.bloodBar->find(child)->rect().size.x;
+    }
+};
+
+TEST_F(EnemyUnit, HitPointsFollowTheWaveTheSummonerAndTheBlessings) {
+    struct Case {
+        const char* name;
+        int mode, wave;
+        std::vector<int> bless;
+        float expectedRatio;  // multiplies bloodBase; the wave's ratio is added below
+        int waveRow;
+        float beyond;
+    };
+    const Case cases[] = {
+        {"story wave 1", 0, 1, {}, 1, 1, 0},
+        {"endless wave 25 reads wave 20 plus 5", 1, 25, {}, 1, 20, 5},
+        {"a soldier's own weapon blessing", 0, 3, {0}, 1.5f, 3, 0},
+        {"another weapon's blessing", 0, 3, {1}, 1, 3, 0},
+        {"blessing 100 twice", 0, 3, {100, 100}, 2, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& battle = quietBattle(c.mode);
+        battle.waveNum = c.wave;
+        battle.enemyBless = c.bless;
+        enemyObj& e = spawn(0, {4, 3});
+        const float waveRatio = hub->waveConfig.at(c.waveRow).bloodRatio + c.beyond;
+        const int hp = static_cast<int>((1 + waveRatio) * static_cast<float>(meta(0).bloodBase) * c.expectedRatio);
+        EXPECT_EQ(e.bloodMax, hp);
+        EXPECT_EQ(e.bloodNow, hp);
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
+TEST_F(EnemyUnit, ASummonTakesItsShareOfTheSummonerAndNeverTurns) {
+    auto& battle = quietBattle();
+    battle.waveNum = 10;
+    battle.enemyBless = {100};
+    enemyObj& boss = spawn(300, {0, 4});
+    enemyObj& flag = spawn(0, {3, 3});
+    // A fresh node called up by the boss, as its skills and death do.
+    scene().destroy(flag.node());
+    battle.enemyNow.pop_back();
+    eng::Node& n = *hub->setAObject(hub->loadPrefab("enemyParent"), *battle.node().child("enemyParent"), {3, 3});
+    auto& summoned = *n.getComponent<enemyObj>();
+    summoned.initPlayer(900, &battle, 1, &boss, 0.3f, 5);
+    EXPECT_EQ(summoned.bloodMax, static_cast<int>(static_cast<float>(boss.bloodMax) * 0.3f));
+    EXPECT_FALSE(summoned._prefabs);
+    EXPECT_TRUE(summoned.bloodBar->activeSelf());
+    EXPECT_TRUE(summoned.bloodBar->child("energyBar")->activeSelf());
+    // Boss rank 3 looks like rank 2 for its summons: scale 2.5.
+    EXPECT_FLOAT_EQ(n.localScale().x, 2.5f);
+    // The boss's armour shows its bar from the start; a bare soldier's waits for a hit.
+    EXPECT_TRUE(boss.bloodBar->activeSelf());
+    EXPECT_FALSE(spawn(0, {-3, 3}).bloodBar->activeSelf());
+}
+
+TEST_F(EnemyUnit, TheAttackDistanceSpreadsByWeapon) {
+    struct Case {
+        int id;
+        float low, high;  // offset range around the table's distance
+    };
+    for (const Case c : {Case{0, 0, 0.5f}, Case{1, -1, 0.5f}, Case{2, -1, 0}, Case{900, 0, 0}}) {
+        SCOPED_TRACE(c.id);
+        quietBattle();
+        for (int i = 0; i < 20; ++i) {
+            const float offset = spawn(c.id, {5, 5}).atkDistance - meta(c.id).atkDistance;
+            EXPECT_GE(offset, c.low - 1e-4f);
+            if (c.high > c.low)
+                EXPECT_LT(offset, c.high);
+            else
+                EXPECT_NEAR(offset, c.high, 1e-4f);
+        }
+        scene().destroy(gc->node());
+        frames(1);
+    }
+}
+
+TEST_F(EnemyUnit, StartPassivesAndBlessingsSetArmourShieldsAndSpeeds) {
+    auto& battle = quietBattle();
+    battle.enemyBless = {3, 5, 9, 10, 9};
+    enemyObj& e = spawn(0, {4, 3});
+    EXPECT_EQ(e.armorMax, e.bloodMax / 3);
+    EXPECT_EQ(e.armorNow, e.armorMax);
+    EXPECT_EQ(e.shieldTimesNow, 3);
+    EXPECT_FLOAT_EQ(e.attackSpeedAddRatio, 1);
+    EXPECT_FLOAT_EQ(e.moveSpeedAddRatio, 0.5f);
+    EXPECT_TRUE(e.bloodBar->activeSelf());
+    eng::Node* shield = e.bloodBar->child("shield");
+    ASSERT_TRUE(shield->activeSelf());
+    std::vector<float> lines;
+    for (const auto& c : shield->children())
+        if (c->name() == "line" && c->activeSelf()) lines.push_back(c->rect().anchoredPosition.x);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NEAR(lines[0], 100.0f / 3 - 50, 1e-3f);
+    EXPECT_NEAR(lines[1], 200.0f / 3 - 50, 1e-3f);
+}
+
+TEST_F(EnemyUnit, RankedUnitsAndPassersByAreNamed) {
+    quietBattle();
+    struct Case {
+        int id;
+        bool named;
+        float scale;
+    };
+    for (const Case c : {Case{0, false, 0}, Case{100, true, 0.7f}, Case{200, true, 1}, Case{800, true, 0.7f}}) {
+        SCOPED_TRACE(c.id);
+        enemyObj& e = spawn(c.id, {4, 3});
+        ASSERT_EQ(static_cast<bool>(e.nameNode), c.named);
+        if (!c.named) continue;
+        EXPECT_FLOAT_EQ(e.nameNode->localScale().x, c.scale);
+        EXPECT_EQ(e.nameNode->getComponentInChildren<eng::Label>()->text,
+                  hub->getLocalString("enemyName" + std::to_string(c.id)));
+    }
+}
+
+TEST_F(EnemyUnit, AUnitInReachAttacksAndOneBeyondWalksToItsApproachPoint) {
+    quietBattle();
+    const eng::Vec2 s = statueAt();
+    enemyObj& far = ready(0, {s.x + 8, s.y});
+    enemyObj& near = ready(0, {s.x, s.y + 3});
+    // Standing still, just inside its reach and its 0.1 of slack, with its attack ready.
+    near.atkDistance = 3;
+    near.node().setPosition({s.x, s.y + 3.09f, 0});
+    near._playerState = State::idle;
+    near.skillCDNow = {0};
+    frames(1);
+    EXPECT_EQ(near._playerState, State::skill);
+    EXPECT_EQ(far._playerState, State::move);
+    EXPECT_NEAR(far._goalPos.x, s.x + far.atkDistance, 1e-3f);
+    EXPECT_NEAR(far._goalPos.y, s.y, 1e-3f);
+    // The walker arrives and attacks the statue.
+    const int armourAndBlood = statue().armorNow + statue().bloodNow;
+    frames(60 * 8);
+    EXPECT_LT(statue().armorNow + statue().bloodNow, armourAndBlood);
+    EXPECT_NEAR((far.node().position().xy() - s).length(), far.atkDistance, 0.15f);
+}
+
+TEST_F(EnemyUnit, FreezingStopsTheLivingOnly) {
+    auto& battle = quietBattle();
+    enemyObj& walker = ready(0, {10, 5});
+    enemyObj& dead = ready(0, {-10, 5});
+    dead.goDie(false, false);
+    frames(2);
+    battle.weatherNow[1] = true;
+    const eng::Vec3 before = walker.node().position();
+    const float cd = walker.skillCDNow[0];
+    frames(60);
+    EXPECT_TRUE(walker.standState);
+    EXPECT_EQ(walker.node().position().x, before.x);
+    EXPECT_EQ(walker.skillCDNow[0], cd);
+    EXPECT_FLOAT_EQ(walker._prefabs->speed, 0);
+    EXPECT_TRUE(walker.coldEffect);
+    battle.weatherNow[1] = false;
+    frames(10);
+    EXPECT_FALSE(walker.standState);
+    EXPECT_NE(walker.node().position().x, before.x);
+}
+
+TEST_F(EnemyUnit, WhenTheStatueFallsAttackersStopButPassersByWalkOn) {
+    auto& battle = quietBattle();
+    const int passer = 800;
+    const int wanderer = variant(0, 9990, 2);
+    enemyObj& attacker = ready(0, {10, 5});
+    enemyObj& walker = ready(passer, {-12, 2});
+    enemyObj& drifter = ready(wanderer, {0, 6});
+    frames(5);
+    ASSERT_EQ(attacker._playerState, State::move);
+    statue().state = game::statueObj::statueState::death;
+    battle.inBattle = true;
+    frames(5);
+    EXPECT_EQ(attacker._playerState, State::idle);
+    EXPECT_EQ(walker._playerState, State::move);
+    EXPECT_NEAR(walker._goalPos.x, 12, 1e-3f);
+    EXPECT_EQ(drifter._playerState, State::move);
+    EXPECT_EQ(drifter.targetStatue(), nullptr);
+}
+
+TEST_F(EnemyUnit, APasserByThatGetsAwayCountsAsAKillButPaysNothing) {
+    auto& battle = quietBattle();
+    battle.waveNum = 2;  // a wave that counts kills
+    battle.selfKillNum = 0;
+    const int coins = battle.coinNum;
+    enemyObj& walker = ready(804, {-0.5f, 2});
+    walker.node().setPosition({0.02f, 2, 0});  // already at its mirrored point (0.5, 2)
+    walker._goalPos = {0.02f, 2, 0};
+    walker._playerState = State::move;
+    frames(1);
+    EXPECT_TRUE(walker.isDead());
+    EXPECT_EQ(battle.selfKillNum, 1);
+    frames(120);
+    EXPECT_EQ(battle.coinNum, coins);
+}
+
+TEST_F(EnemyUnit, KnockBackAndPull) {
+    quietBattle();
+    struct Case {
+        const char* name;
+        int id;
+        int armour;
+        int level;
+        bool summon;
+        float moved;
+    };
+    const Case cases[] = {
+        {"soldier level 0", 0, 0, 0, false, 0.3f}, {"armoured level 0", 0, 5, 0, false, 0},
+        {"elite level 0", 200, 0, 0, false, 0},    {"elite level 2", 200, 0, 2, false, 4},
+        {"level 7", 0, 0, 7, false, 0},            {"summon level 3", 0, 0, 3, true, 0},
+    };
+    // Each on its own row, stunned so that only the push moves it.
+    float row = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row -= 2.5f;
+        enemyObj& e = spawn(c.id, {5, row});
+        e.setStunTime(10);
+        e.armorNow = c.armour;
+        if (c.summon) e.summonType = 2;
+        e.beatBack({0, row}, c.level);
+        frames(20);
+        EXPECT_NEAR(e.node().position().x, 5 + c.moved, 0.01f);
+    }
+    enemyObj& bomb = spawn(0, {5, 9});
+    bomb.setStunTime(10);
+    bomb.summonType = 2;
+    bomb.attract({0, 9});
+    frames(20);
+    EXPECT_NEAR(bomb.node().position().x, 3, 0.01f);
+}
+
+TEST_F(EnemyUnit, AStunOfNoTimeHoldsUntilMoreIsAdded) {
+    quietBattle();
+    enemyObj& e = ready(0, {8, 4});
+    e.setStunTime(0);
+    frames(60);
+    EXPECT_EQ(e._playerState, State::stun);
+    e.setStunTime(0.5f);
+    frames(40);
+    EXPECT_NE(e._playerState, State::stun);
+}
+
+TEST_F(EnemyUnit, HitsGoThroughShieldsAndArmourFirst) {
+    struct Hit {
+        int num, element;
+    };
+    struct Case {
+        const char* name;
+        int armour, shields;
+        bool helmet;
+        std::vector<Hit> hits;
+        int bloodLost, armourLeft, shieldsLeft;
+    };
+    const Case cases[] = {
+        {"0.4 after modifiers is nothing", 0, 1, false, {{0, -1}}, 0, 0, 1},
+        {"three charges take three hits", 0, 3, false, {{50, -1}, {1, -1}, {999, -1}}, 0, 0, 0},
+        {"the fourth hit lands", 0, 3, false, {{50, -1}, {1, -1}, {999, -1}, {7, -1}}, 7, 0, 0},
+        {"helmet ignores an elemental hit", 0, 2, true, {{30, 1}}, 0, 0, 2},
+        {"helmet spends a charge on a plain hit", 0, 2, true, {{30, -1}}, 0, 0, 1},
+        {"armour halves an elemental hit and breaks", 10, 0, false, {{100, 0}}, 40, 0, 0},
+        {"armour takes a plain hit whole", 30, 0, false, {{20, -1}}, 0, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& battle = quietBattle();
+        enemyObj& e = ready(200, {6, 2});
+        e.changeBlood(2, 1000);
+        e.armorMax = e.armorNow = c.armour;
+        e.shieldTimesMax = e.shieldTimesNow = c.shields;
+        e.helmetElementShield = c.helmet;
+        e.damageReduceRatio = c.name[0] == '0' ? 0.6f : 0;  // 1 x 0.4 truncates to 0
+        for (const Hit h : c.hits) e.changeBlood(0, c.name[0] == '0' ? 1 : h.num, h.element, false);
+        EXPECT_EQ(1000 - e.bloodNow, c.bloodLost);
+        EXPECT_EQ(e.armorNow, c.armourLeft);
+        EXPECT_EQ(e.shieldTimesNow, c.shieldsLeft);
+        if (c.shields > 0 && c.shieldsLeft == 0) {
+            EXPECT_FALSE(e.bloodBar->child("shield")->activeSelf());
+        }
+        EXPECT_NEAR(barWidth(e, "progress"), 100.0f * static_cast<float>(e.bloodNow) / 1000, 1e-3f);
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
+TEST_F(EnemyUnit, NoDamageBeforeActivationOrOffScreen) {
+    quietBattle();
+    enemyObj& fresh = spawn(0, {4, 2});
+    gc->enemyReSort();
+    fresh.changeBlood(0, 10, -1, false);
+    EXPECT_EQ(fresh.bloodNow, fresh.bloodMax);
+    enemyObj& away = ready(0, {60, 2});
+    away.changeBlood(0, 10, -1, false);
+    EXPECT_EQ(away.bloodNow, away.bloodMax);
+}
+
+TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndTheNextIsAnnounced) {
+    auto& battle = quietBattle();
+    battle.haveSetFinal = true;
+    const int wave = battle.waveNum;
+    const int coins = battle.coinNum;
+    enemyObj& e = ready(0, {6, 2});
+    e.changeBlood(0, 100000, -1, false);
+    EXPECT_TRUE(e.isDead());
+    frames(80);  // 1.33 s: the death routine is still fading
+    EXPECT_TRUE(battle.inBattle);
+    frames(15);
+    EXPECT_FALSE(battle.inBattle);
+    EXPECT_EQ(battle.coinNum, coins + 50);
+    EXPECT_EQ(battle.bloodBarParent->childCount(), 0u);
+    frames(2);
+    EXPECT_EQ(battle.waveNum, wave + 1);
+}
+
+TEST_F(EnemyUnit, AFieldClearedEarlySpawnsTheNextGroup) {
+    auto& battle = quietBattle();
+    battle.haveSetFinal = false;
+    battle.shuaNumCount = 1;
+    battle.shuaTimeCount = 1000;  // the spawn timer would take ages
+    enemyObj& e = ready(0, {6, 2});
+    e.goDie(false, true);
+    frames(95);
+    EXPECT_TRUE(battle.inBattle);
+    EXPECT_FALSE(battle.enemyNow.empty());
+}
+
+TEST_F(EnemyUnit, RidersReviveEachOtherUntilAllAreDown) {
+    auto& battle = quietBattle();
+    enemyObj& a = ready(307, {-6, 3});
+    enemyObj& b = ready(308, {6, 3});
+    ASSERT_GT(a.riderUnDeadTime, 0);
+    a.changeBlood(0, 100000, -1, false);
+    EXPECT_EQ(a._playerState, State::dying);
+    EXPECT_EQ(a.bloodNow, 0);
+    frames(static_cast<int>(a.riderUnDeadTime * 60) + 3);
+    EXPECT_FALSE(a.isDown());
+    EXPECT_EQ(a.bloodNow, a.bloodMax / 2);
+    a.changeBlood(0, 100000, -1, false);
+    ASSERT_EQ(a._playerState, State::dying);
+    b.changeBlood(0, 100000, -1, false);
+    EXPECT_TRUE(a.isDead());
+    EXPECT_TRUE(b.isDead());
+    (void)battle;
+}
+
+TEST_F(EnemyUnit, AFlagBringsItsBearerBackUnlessItIsDestroyed) {
+    for (const bool destroyFlag : {false, true}) {
+        SCOPED_TRACE(destroyFlag);
+        auto& battle = quietBattle();
+        enemyObj& bearer = ready(104, {6, 2});
+        const eng::Vec2 fell = bearer.node().position().xy();
+        bearer.changeBlood(0, 100000, -1, false);
+        ASSERT_EQ(bearer._playerState, State::dying);
+        enemyObj& flag = *battle.enemyNow.back();
+        EXPECT_EQ(flag.id, 900);
+        EXPECT_EQ(flag.summonType, 1);
+        EXPECT_EQ(flag.bloodMax, static_cast<int>(static_cast<float>(bearer.bloodMax) * 0.3f));
+        if (destroyFlag) {
+            frames(13);
+            battle.enemyReSort();
+            flag.changeBlood(0, 100000, -1, false);
+            EXPECT_TRUE(bearer.isDead());
+        } else {
+            frames(5 * 60 + 2);
+            EXPECT_TRUE(flag.isDead());
+            EXPECT_FALSE(bearer.isDown());
+            EXPECT_EQ(bearer.bloodNow, static_cast<int>(static_cast<float>(bearer.bloodMax) * 0.5f));
+            EXPECT_NEAR((bearer.node().position().xy() - fell).length(), 0, 0.05f);
+            // Its second death is final.
+            frames(13);
+            battle.enemyReSort();
+            bearer.changeBlood(0, 100000, -1, false);
+            EXPECT_TRUE(bearer.isDead());
+        }
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
+TEST_F(EnemyUnit, SkillsCastTogetherAndDisarmSkipsOnlyTheCommonAttack) {
+    struct Case {
+        const char* name;
+        float disarm;
+        float walkAdded;  // frame times added to walkAttackCount by the loop
+        bool casts;
+    };
+    for (const Case c : {Case{"ready", 0, 2, true}, Case{"disarmed", 5, 1, true}}) {
+        SCOPED_TRACE(c.name);
+        auto& battle = quietBattle();
+        const eng::Vec2 s = statueAt();
+        enemyObj& e = ready(200, {s.x, s.y + 2});  // elite with a common attack and a skill
+        e.disarmTime = c.disarm;
+        e._playerState = State::idle;
+        e.skillCDNow = {-1, -1};
+        e.walkAttackCount = 0;
+        frames(1);
+        EXPECT_EQ(e._playerState, State::skill);
+        EXPECT_GT(e.skillCDNow[1], 0);
+        if (c.disarm > 0)
+            EXPECT_LT(e.skillCDNow[0], 0);
+        else
+            EXPECT_GT(e.skillCDNow[0], 0);
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
+TEST_F(EnemyUnit, ACommonAttackHitsTheStatueAfterItsDelay) {
+    quietBattle();
+    const eng::Vec2 s = statueAt();
+    statue().armorNow = 0;
+    gc->statueImmuneArmorTime = 0;
+    enemyObj& e = ready(0, {s.x, s.y + 2});
+    e.node().setPosition({s.x, s.y + e.atkDistance, 0});
+    e._playerState = State::idle;
+    e.skillCDNow = {-1};
+    e.damageAddRatio = 1;  // doubles the 10 of its row
+    const int before = statue().bloodNow;
+    frames(1);
+    ASSERT_EQ(e._playerState, State::skill);
+    frames(16);
+    EXPECT_EQ(statue().bloodNow, before);  // the row waits 0.3 s
+    frames(3);
+    EXPECT_EQ(before - statue().bloodNow, 20);
+    frames(45);  // the recovery ends after 1 / attack speed
+    EXPECT_NE(e._playerState, State::skill);
+}
+
+}  // namespace
