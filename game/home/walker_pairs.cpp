@@ -1,8 +1,12 @@
 #include "game/home/walker_pairs.h"
 
+#include <cmath>
+
+#include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
+#include "game/units/enemy_obj.h"
 #include "game/units/run_npc_control.h"
 
 namespace game {
@@ -27,13 +31,27 @@ const std::vector<std::string> walkerEscortPrefab = {"axe", "bow", "magic"};
 
 namespace {
 
-constexpr float kStartOut = 15;   // the chaser's start, beyond the edge
-constexpr float kStartIn = 13;    // the fleeing side's start
+// Where a chase starts, in world units from the middle: the side that flees just beyond the
+// screen's edge, where walkers also leave (runNPCControl::kExitX), the chaser further out.
+constexpr float kStartIn = runNPCControl::kExitX;
+constexpr float kStartOut = kStartIn + 4;
+// Escorts follow the boss at this spacing.
+constexpr float kEscortGap = 2;
+// Feet between these heights: above the start button, and low enough that a bubble on a
+// soldier's head stays under the title.
+constexpr float kLowestFeet = -5;
+constexpr float kHighestFeet = -1.5f;
 constexpr float kSelfScale = 1.3f;
 constexpr float kStrongEnemyScale = 1.8f;
 
 const std::string& pick(const std::vector<std::string>& names, eng::Rng& random) {
     return names[static_cast<std::size_t>(random.range(0, static_cast<int>(names.size())))];
+}
+
+// The height is drawn in hundredths over the band, as a whole number like the other draws.
+float drawFeetHeight(eng::Rng& random) {
+    const int steps = 350;
+    return kLowestFeet + (kHighestFeet - kLowestFeet) * static_cast<float>(random.range(0, steps)) / steps;
 }
 
 runNPCControl* placeWalker(const std::string& name, eng::Node& container, eng::Vec2 at, float size, bool onLeft) {
@@ -43,24 +61,37 @@ runNPCControl* placeWalker(const std::string& name, eng::Node& container, eng::V
     if (!walker) return nullptr;
     // Rigs look left; those starting on the left run right.
     walker->setLocalScale({onLeft ? -size : size, size, 1});
+    // Walkers keep their height, so the draw order of the battlefield's rule is set once.
+    if (auto* group = walker->getComponentInChildren<eng::SortingGroup>(true))
+        group->sortingOrder = kDepthOrderBase - static_cast<int>(std::lround(at.y * kDepthOrderPerUnit));
     return &walker->addComponent<runNPCControl>();
+}
+
+void destroyChildren(eng::Scene& scene, eng::Node* parent) {
+    if (!parent) return;
+    for (const auto& child : parent->children()) scene.destroy(*child);
 }
 
 }  // namespace
 
-eng::Node* walkerContainer(const startControl& sc) { return sc.node().child("runNPCContainer"); }
+void updateWalkerPairs(startControl& sc, float dt) {
+    sc.setRunGroupCount += dt;
+    if (sc.setRunGroupCount < kWalkerPairEvery) return;
+    sc.setRunGroupCount = 0;
+    createWalkerPair(sc, sc.scene().random());
+}
 
-eng::Node* walkerBubbleContainer(const startControl& sc) {
-    eng::Node* home = sc.UIParent.get();
-    return home ? home->child("runNPCBubbleContainer") : nullptr;
+void clearWalkers(startControl& sc) {
+    destroyChildren(sc.scene(), sc.runNPCContainer.get());
+    destroyChildren(sc.scene(), sc.runNPCBubbleContainer.get());
 }
 
 void createWalkerPair(startControl& sc, eng::Rng& random) {
-    eng::Node* container = walkerContainer(sc);
+    eng::Node* container = sc.runNPCContainer.get();
     if (!container) return;
     const bool strong = random.range(0, 100) >= 50;
     const bool onLeft = random.range(0, 100) < 50;
-    const float y = static_cast<float>(random.range(-250, 100)) / 100;
+    const float y = drawFeetHeight(random);
     const std::string& selfName = pick(selfNPCPrefab, random);
     const std::string& enemyName = pick(strong ? enemyStrongNPCPrefab : enemyWeakNPCPrefab, random);
 
@@ -71,10 +102,10 @@ void createWalkerPair(startControl& sc, eng::Rng& random) {
         placeWalker(enemyName, *container, {strong ? out : in, y}, strong ? kStrongEnemyScale : 1.0f, onLeft);
 
     if (strong && enemyName.find("boss") != std::string::npos) {
-        const float behind = onLeft ? -1.0f : 1.0f;
+        const float behind = onLeft ? -kEscortGap : kEscortGap;
         for (int i = 1; i < random.range(5, 10); ++i)
-            if (runNPCControl* escort =
-                    placeWalker(pick(walkerEscortPrefab, random), *container, {out + behind * static_cast<float>(i), y}, 1, onLeft))
+            if (runNPCControl* escort = placeWalker(pick(walkerEscortPrefab, random), *container,
+                                                    {out + behind * static_cast<float>(i), y}, 1, onLeft))
                 escort->initNPC(false, true, &sc, 0, false);
     }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/core/random.h"
-#include "engine/scene/node.h"
 
 namespace game {
 
@@ -22,12 +21,11 @@ extern const std::vector<std::string> walkerEscortPrefab;
 // Seconds between two pairs.
 inline constexpr float kWalkerPairEvery = 5;
 
-// Where walkers run (world) and where their bubbles float (interface), both under the home
-// screen, so a battle's start clears them with it.
-eng::Node* walkerContainer(const startControl& sc);
-eng::Node* walkerBubbleContainer(const startControl& sc);
-
+// The home controller's frame: a new pair every `kWalkerPairEvery` seconds.
+void updateWalkerPairs(startControl& sc, float dt);
 // One pair, with its escorts when a boss gives chase.
 void createWalkerPair(startControl& sc, eng::Rng& random);
+// Every walker and every bubble goes, as a battle starts.
+void clearWalkers(startControl& sc);
 
 }  // namespace game

@@ -15,9 +15,11 @@ class runNPCControl : public eng::Component {
 public:
     static constexpr const char* kTypeName = "runNPCControl";
 
-    // Walkers leave the screen at this distance from its middle.
-    static constexpr float kExitX = 13;
-    static constexpr float kSpeed = 3;
+    // Walkers leave at this distance from the middle: the home camera shows 21.3 units either
+    // side, and a boss at its chase size is 4.3 units wide to each side of its feet.
+    static constexpr float kExitX = 26;
+    // World units per second: a crossing takes about nine seconds.
+    static constexpr float kSpeed = 6;
 
     void fields(eng::FieldVisitor& f) override;
     void created() override;
@@ -49,13 +51,15 @@ public:
 
 private:
     eng::Handle<eng::Node> bubble;
+    bool bubbleMirrored = false;
 
     void runTowardsGoal(float dt);
-    // False while the line is still to come (and always for a walker that does not speak).
+    // True once the line has been spoken; a walker that does not speak never gets there.
     bool talk(float dt);
     void shrinkBubbleLater(float dt);
-    void bubbleFollowsWalker();
     void sayLine();
+    void bubbleFollowsWalker();
+    eng::Vec3 bubbleAnchor() const;
 };
 
 }  // namespace game
