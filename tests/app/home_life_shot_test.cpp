@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "engine/ui/image.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/widgets.h"
+#include "game/home/start_control.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -32,25 +34,67 @@ struct HomeAfter {
     void run(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) game->frame(app::App::kHeadlessFrameTime);
     }
-    void shoot(const std::string& name) {
-        if (!game->hasPicture()) return;
-        const auto shot = dir.path() / name;
-        ASSERT_TRUE(game->writeScreenshot(shot.string()));
+    // The picture, kept for looking at when IDOLGUARD_KEEP_SHOTS names a folder.
+    std::vector<std::uint8_t> shoot(const std::string& name) {
+        std::vector<std::uint8_t> rgba;
+        if (!game->hasPicture()) return rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(game->readPicture(w, h, rgba));
         if (const char* keep = std::getenv("IDOLGUARD_KEEP_SHOTS"); keep && *keep)
-            std::filesystem::copy_file(shot, std::filesystem::path(keep) / name,
-                                       std::filesystem::copy_options::overwrite_existing);
+            EXPECT_TRUE(game->writeScreenshot((std::filesystem::path(keep) / name).string()));
+        return rgba;
+    }
+    game::startControl& home() { return *game->scene().find("startGame")->getComponent<game::startControl>(); }
+    eng::Node& ui() { return *home().UIParent.get(); }
+    // The centre of every button of the home screen, in screen pixels (origin bottom left).
+    std::vector<std::pair<eng::Node*, eng::Vec2>> buttonCentres() {
+        std::vector<std::pair<eng::Node*, eng::Vec2>> all;
+        auto* canvas = ui().getComponentInParent<eng::Canvas>();
+        for (const auto& child : ui().children()) {
+            if (!child->activeInHierarchy() || !child->getComponent<eng::Button>()) continue;
+            const eng::UiPlacement* at = canvas->placementOf(*child);
+            if (at) all.emplace_back(child.get(), canvas->canvasToScreen(at->toCanvas.apply(at->rect.center())));
+        }
+        return all;
     }
 };
 
-TEST(HomeLife, WalkersRunAndTalkOverTheHomeScreen) {
+bool isWithin(const eng::Node* n, const eng::Node* ancestor) {
+    for (; n; n = n->parent())
+        if (n == ancestor) return true;
+    return false;
+}
+
+std::uint32_t pixelAt(const std::vector<std::uint8_t>& rgba, eng::Vec2 screen) {
+    const std::size_t x = static_cast<std::size_t>(screen.x), y = 719 - static_cast<std::size_t>(screen.y);
+    const std::size_t i = (y * 1280 + x) * 4;
+    return (std::uint32_t{rgba[i]} << 16) | (std::uint32_t{rgba[i + 1]} << 8) | rgba[i + 2];
+}
+
+// Walkers run and talk through the middle of the home screen; every button stays in reach
+// (a press at its centre still finds it) and looks the same while they pass.
+TEST(HomeLife, WalkersRunAndTalkWithoutCoveringTheButtons) {
     for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
-        HomeAfter home(seed);
-        home.run(3.5f);
-        home.shoot("home_life_" + std::to_string(seed) + "a.png");
-        home.run(1.0f);
-        home.shoot("home_life_" + std::to_string(seed) + "b.png");
-        home.run(3.0f);
-        home.shoot("home_life_" + std::to_string(seed) + "c.png");
+        SCOPED_TRACE(seed);
+        HomeAfter life(seed);
+        if (!life.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
+        life.run(0.5f);
+        const auto quiet = life.shoot("home_life_" + std::to_string(seed) + "_0.png");
+        const auto buttons = life.buttonCentres();
+        ASSERT_GE(buttons.size(), 4u);
+        auto* canvas = life.ui().getComponentInParent<eng::Canvas>();
+        int step = 0;
+        for (float wait : {3.0f, 1.0f, 3.0f}) {
+            life.run(wait);
+            const auto busy = life.shoot("home_life_" + std::to_string(seed) + "_" + std::to_string(++step) + ".png");
+            EXPECT_GE(life.home().runNPCContainer->childCount(), 2u);
+            for (const auto& [button, centre] : buttons) {
+                SCOPED_TRACE(button->name());
+                EXPECT_TRUE(isWithin(canvas->raycast(centre), button));
+                EXPECT_EQ(pixelAt(busy, centre + eng::Vec2{-12, 0}), pixelAt(quiet, centre + eng::Vec2{-12, 0}));
+            }
+        }
+        EXPECT_GE(life.home().runNPCBubbleContainer->childCount(), 1u);  // somebody has spoken
     }
 }
 
