@@ -205,6 +205,7 @@ void gameControl::resetData() {
     coinGetRatio = 0;
     expGetRatio = 0;
     elementDamageRatio = {0, 0, 0};
+    refreshBuffLooks();
 }
 
 void gameControl::setMainCoroutine(float time, setMainCoroutineCall callback) {

@@ -222,7 +222,14 @@ public:
     void enemyGetBless();
     void getABuff(int type, float time, float factor);
     void getEffect(int type, noFactorCall callBack);
+    // The two buttons of the blessing rows: show or hide the player's (`self`) or the enemies'
+    // row, or say there is nothing to show.
+    void showBlessSkill(bool self);
+    // The skill choice between waves (game_control_choice.cpp): `type` 0 mixed, 1 hand,
+    // 2 statue, 3 blessing, 4 balance, 6 upgrades, 7 sale; `callback` runs when it closes.
     void setChooseSkillNode(int type, noFactorCall callback);
+    // The three cards {id, level shown} an offer of `type` draws now (-1 experience, -2 none).
+    std::array<std::array<int, 2>, 3> drawSkillOffer(int type);
 
     // The end of the run: won (the final boss `sadanNode` fell) or lost; settles it at once,
     // then plays the end sequence and opens the end screen.
@@ -276,6 +283,8 @@ public:
     // Resets the modifiers and casts every blessing again, so their buffs sum exactly.
     void rebuildBlessings();
     void castBlessings();
+    // Buffs 3 and 4 end after `time`, unless a reset has cleared them before.
+    void takeBackUnlessReset(float& field, float time, float factor);
     // A bonus of buff 25 or 27: added now, with its screen glow, and taken back after `time`.
     void timedScreenBuff(float& field, float time, float factor);
     // The skill's record; null (with the fault logged) for an id the table lacks.
@@ -325,6 +334,13 @@ private:
     eng::Routine introductoryBattleTalk();
     eng::Routine tutorialBattleStart();
     eng::Routine freshCharges();
+    // The two charge lamps on hand slot `slot`'s back, made once and reused.
+    void showChargeLamps(std::size_t slot);
+    std::array<std::array<int, 2>, 3> drawSkillPool(int pool);
+    std::array<std::array<int, 2>, 3> drawOwnedSkills(bool upgrades);
+    void pickSkillCard(int type, const std::array<int, 2>& card, std::optional<eng::Vec2> cardPos);
+    void sellSkill(int id, int level);
+    eng::Routine flySkillIcon(eng::Handle<eng::Node> icon);
 
     eng::Routine victorySequence(eng::Handle<eng::Node> sadan);
     eng::Routine defeatSequence();
@@ -332,6 +348,10 @@ private:
     void reportTopSkillsByPack();
     void reportTopSkillsByTag();
     void wireBackButton();
+    void wireBlessButtons();
+    // The looks of the statue's buffs follow the reset; it counts in `modifierResets_`.
+    void refreshBuffLooks();
+    int modifierResets_ = 0;
     bool runEnded_ = false;
     bool newRecord_ = false;
 

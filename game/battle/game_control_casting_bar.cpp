@@ -1,4 +1,6 @@
 // The skill bar: hand and statue slots, blessing rows, and arming and firing hand skills.
+#include <functional>
+
 #include "engine/platform/input.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
@@ -9,7 +11,9 @@
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
+#include "game/core/level_colors.h"
 #include "game/core/tools.h"
+#include "game/home/start_control.h"
 #include "game/powers/button_event.h"
 #include "game/powers/warning_control.h"
 
@@ -20,17 +24,6 @@ namespace {
 constexpr float kButtonRest = 60, kButtonRaised = 80;
 constexpr float kHandLongPress = 0.5f, kIconLongPress = 0.05f;
 
-eng::Color levelColor(int level) {
-    switch (level) {
-        case 0:
-            return {77 / 255.0f, 189 / 255.0f, 1, 1};
-        case 1:
-            return {215 / 255.0f, 50 / 255.0f, 249 / 255.0f, 1};
-        default:
-            return {1, 154 / 255.0f, 0, 1};
-    }
-}
-constexpr eng::Color kEmptySlot{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1};
 constexpr eng::Color kEnemyBlessBack{1, 0, 0, 1};
 
 eng::Node* slot(const std::vector<eng::Handle<eng::Node>>& nodes, std::size_t i) {
@@ -59,6 +52,29 @@ void destroyChildren(eng::Node* n) {
     for (const auto& c : n->children()) n->scene()->destroy(*c);
 }
 
+// The card of an enemy blessing: red, with the enemies' own mark.
+void fillEnemyBlessCard(Tools& hub, eng::Node& card, int bless) {
+    auto text = [&card](const char* child, const std::string& value) {
+        if (eng::Node* n = card.find(child))
+            if (auto* label = n->getComponent<eng::Label>()) label->setText(value);
+    };
+    auto picture = [&card](const char* child, const char* atlas, const std::string& sprite) {
+        if (eng::Node* n = card.find(child))
+            if (auto* image = n->getComponent<eng::Image>()) {
+                image->atlas = atlas;
+                image->sprite = sprite;
+            }
+    };
+    const std::string id = std::to_string(bless);
+    text("name", hub.getLocalString("enemyBlessName" + id));
+    picture("image", "image/skill/skill", "enemyBless" + id);
+    text("type", hub.getLocalString("enemyBless"));
+    text("des", hub.getLocalString("enemyBlessDes" + id));
+    picture("typeImage", "image/ui/ui", "enemyBlessIcon");
+    tint(card.find("levelBack0"), kEnemyBlessBack);
+    tint(card.find("levelBack1"), kEnemyBlessBack);
+}
+
 // A hand button rises while armed; its back (with the charge lamps) goes with it.
 void moveButton(eng::Node* button, eng::Node* back, float height, float seconds) {
     for (eng::Node* n : {button, back})
@@ -70,17 +86,27 @@ void moveButton(eng::Node* button, eng::Node* back, float height, float seconds)
 
 void gameControl::renewSkillShow() {
     Tools* hub = tools;
-    // The card panel itself comes with the start-skill loadout; the slow-down is the bar's.
-    auto cardPress = [hub](bool battle) {
-        return std::pair<buttonEvent::call, buttonEvent::call>{[hub, battle] {
-                                                                   if (battle)
-                                                                       hub->changePause(0.9f);
-                                                               },
-                                                               [hub, battle] {
-                                                                   if (battle)
-                                                                       hub->changePause(-0.9f);
-                                                               }};
+    startControl* home = sc;
+    // A long press shows the home controller's shared card next to the icon; in battle the
+    // game slows down while it is held.
+    auto cardPress = [hub, home](bool battle, eng::Node& near, eng::Vec2 offset,
+                                 std::function<void(eng::Node& card)> fill) {
+        eng::Handle<eng::Node> at = near.handle();
+        return std::pair<buttonEvent::call, buttonEvent::call>{
+            [hub, home, battle, at, offset, fill] {
+                if (battle) hub->changePause(0.9f);
+                if (!home || !at) return;
+                if (eng::Node* card = home->placeSkillTips(*at, offset)) fill(*card);
+            },
+            [hub, home, battle] {
+                if (home) home->hideSkillTips();
+                if (battle) hub->changePause(-0.9f);
+            }};
     };
+    auto skillCard = [home](skillEntry entry) {
+        return [home, entry](eng::Node& card) { home->setSkillCard(card, entry); };
+    };
+    const eng::Vec2 besideIcon{-100, -170};
     const bool battle = inBattle;
     auto drawSlots = [&](const std::vector<skillEntry>& pack,
                          const std::vector<eng::Handle<eng::Node>>& buttons,
@@ -91,14 +117,15 @@ void gameControl::renewSkillShow() {
             const selfSkillMeta* skill = i < pack.size() ? skillMeta(pack[i][0]) : nullptr;
             if (!skill) {
                 if (button) button->setActive(false);
-                tint(frame, kEmptySlot);
+                tint(frame, kEmptySlotColor);
                 continue;
             }
             tint(frame, levelColor(pack[i][1]));
             if (!button) continue;
             button->setActive(true);
             showIcon(button, skill->icon);
-            const auto [longPress, longEnd] = cardPress(battle);
+            const auto [longPress, longEnd] = cardPress(
+                battle, *button, hand ? eng::Vec2{0, 200} : besideIcon, skillCard(pack[i]));
             eng::Handle<gameControl> self = handleAs<gameControl>();
             const int index = static_cast<int>(i);
             buttonEvent::call tap = [] {};
@@ -114,7 +141,7 @@ void gameControl::renewSkillShow() {
     drawSlots(statueSkillPack, statueSkillButtonNode, statueSkillBackNode, false);
 
     // The enemies' blessing card always slows the game, in battle or not.
-    auto drawIcons = [&](eng::Node* parent, std::size_t count, bool alwaysSlow, auto dress) {
+    auto drawIcons = [&](eng::Node* parent, std::size_t count, bool alwaysSlow, auto dress, auto fill) {
         destroyChildren(parent);
         if (!parent) return;
         for (std::size_t j = 0; j < count; ++j) {
@@ -123,7 +150,7 @@ void gameControl::renewSkillShow() {
             icon->setAnchoredPosition({-70.0f * static_cast<float>(j + 1), 0});
             dress(*icon, j);
             if (eng::Node* picture = icon->child("icon")) {
-                const auto [longPress, longEnd] = cardPress(battle || alwaysSlow);
+                const auto [longPress, longEnd] = cardPress(battle || alwaysSlow, *picture, besideIcon, fill(j));
                 pressOf(*picture).initButton(
                     battle, kIconLongPress, [] {}, longPress, longEnd, true);
             }
@@ -135,11 +162,16 @@ void gameControl::renewSkillShow() {
                   if (const selfSkillMeta* skill = skillMeta(entry[0]))
                       showIcon(icon.child("icon"), skill->icon);
                   tint(icon.child("back"), levelColor(entry[1]));
-              });
+              },
+              [&](std::size_t j) { return skillCard(blessSkillPack[j]); });
     drawIcons(enemyBlessSkillParent.get(), enemyBless.size(), true,
               [this](eng::Node& icon, std::size_t j) {
                   showIcon(icon.child("icon"), "enemyBless" + std::to_string(enemyBless[j]));
                   tint(icon.child("back"), kEnemyBlessBack);
+              },
+              [hub, this](std::size_t j) {
+                  const int bless = enemyBless[j];
+                  return [hub, bless](eng::Node& card) { fillEnemyBlessCard(*hub, card, bless); };
               });
 }
 

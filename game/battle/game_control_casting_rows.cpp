@@ -275,13 +275,11 @@ void gameControl::getABuff(int type, float time, float factor) {
             break;
         case 3:
             statueDamageReduceRatio += factor;
-            if (time > 0)
-                setMainCoroutine(time, [this, factor] { statueDamageReduceRatio -= factor; });
+            if (time > 0) takeBackUnlessReset(statueDamageReduceRatio, time, factor);
             break;
         case 4:
             enchantAttackAddRatio += factor;
-            if (time > 0)
-                setMainCoroutine(time, [this, factor] { enchantAttackAddRatio -= factor; });
+            if (time > 0) takeBackUnlessReset(enchantAttackAddRatio, time, factor);
             break;
         case 5:
             statueWaveEndRecover += whole;

@@ -14,6 +14,7 @@
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
+#include "game/core/level_colors.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
 
@@ -60,7 +61,7 @@ void gameControl::changeAttackEnergy(int type, float num) {
         bar->fillAmount = std::clamp(attackEnergyNow / attackEnergyMax, 0.0f, 1.0f);
 }
 
-void gameControl::getASkill(int id, const std::optional<eng::Vec2>& /*startPos*/, int /*showLevel*/) {
+void gameControl::getASkill(int id, const std::optional<eng::Vec2>& startPos, int showLevel) {
     const auto skill = tools->selfSkillConfig.find(id);
     if (skill == tools->selfSkillConfig.end()) {
         eng::log::error("getASkill: no skill ", id, " in the skill table");
@@ -74,12 +75,45 @@ void gameControl::getASkill(int id, const std::optional<eng::Vec2>& /*startPos*/
     if (upgrade) (*owned)[1] += 1;
     else pack.push_back({id, 0});
     if (inBattle && type == 2) rebuildBlessings();
-    if (upgrade) return;
-    if (inBattle && type == 0) {
-        // A hand skill gained in battle gets its first charge at once.
+    if (!upgrade && inBattle && type == 0) {
+        // A hand skill gained in battle gets its lamps and its first charge at once.
         handSkillEnergyNow.push_back(0);
+        showChargeLamps(handSkillEnergyNow.size() - 1);
         changeSkillTimes(static_cast<int>(handSkillEnergyNow.size()) - 1, 1000);
     }
+    eng::Node* ui = UIParent.get();
+    eng::Node* icon = startPos && ui ? tools->setAObject(tools->loadPrefab("blessIcon"), *ui, {0, 0}) : nullptr;
+    if (!icon) {
+        renewSkillShow();
+        return;
+    }
+    // The gained skill's icon flies from its card to where the bar shows it.
+    if (eng::Image* picture = childImage(icon, "icon")) {
+        picture->atlas = "image/skill/skill";
+        picture->sprite = skill->second.icon;
+        picture->raycast = false;
+    }
+    if (eng::Image* back = childImage(icon, "back")) back->color = levelColor(showLevel);
+    eng::RectLayout layout = icon->rect();
+    layout.anchorMin = layout.anchorMax = {0.5f, 0.5f};
+    icon->setRect(layout);
+    const eng::Vec2 origin = canvasCentre(*ui);
+    icon->setAnchoredPosition(*startPos - origin);
+    eng::Node* target = type == 2 ? blessPackButton.get() : nullptr;
+    const auto& slots = type == 0 ? handSkillButtonNode : statueSkillButtonNode;
+    if (type == 0 || type == 1) {
+        const auto index = static_cast<std::size_t>(
+            std::find_if(pack.begin(), pack.end(), [id](const auto& e) { return e[0] == id; }) - pack.begin());
+        if (index < slots.size()) target = slots[index].get();
+    }
+    eng::tween::anchorPos(*icon, target ? canvasCentre(*target) - origin : eng::Vec2{0, 0}, 0.3f);
+    startRoutine(flySkillIcon(icon->handle()));
+}
+
+eng::Routine gameControl::flySkillIcon(eng::Handle<eng::Node> icon) {
+    co_await eng::wait(0.3f);
+    renewSkillShow();
+    if (icon) icon->scene()->destroy(*icon);
 }
 
 void gameControl::changeSkillTimes(int index, float num) {
@@ -121,6 +155,7 @@ void gameControl::enemyGetBless() {
     if (enemyBlessPool.empty()) return;
     enemyBless.push_back(enemyBlessPool.front());
     enemyBlessPool.erase(enemyBlessPool.begin());
+    renewSkillShow();
 }
 
 void gameControl::getEffect(int type, noFactorCall callBack) {
@@ -163,11 +198,6 @@ void gameControl::getEffect(int type, noFactorCall callBack) {
     }
 }
 
-void gameControl::setChooseSkillNode(int /*type*/, noFactorCall callback) {
-    // The skill choice screen comes with the player's powers; until then the choice is
-    // skipped, which is what closing the screen without a pick does.
-    if (callback) callback();
-}
 
 
 }  // namespace game

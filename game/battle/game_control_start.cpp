@@ -64,6 +64,7 @@ void gameControl::initGame(startControl* home, const std::vector<std::array<int,
     wireAttackControls();
     wireWaveStart();
     wireBackButton();
+    wireBlessButtons();
     newWave();
 
     if (sc && sc->guideStep == 0) {

@@ -311,23 +311,26 @@ void gameControl::closeNewWaveTips() {
     }
 }
 
+void gameControl::showChargeLamps(std::size_t slot) {
+    eng::Node* back = slot < handSkillButtonBack.size() ? handSkillButtonBack[slot].get() : nullptr;
+    if (!back) return;
+    static constexpr eng::Vec2 kLamps[] = {{-10, -45}, {10, -45}};
+    for (int lamp = 0; lamp < 2; ++lamp) {
+        // A slot shows one pair of lamps: those of an earlier wave are used again.
+        const std::string name = "timesLight" + std::to_string(lamp);
+        eng::Node* n = back->child(name);
+        if (!n) n = tools->setAObject(tools->loadPrefab("timesLight"), *back, {0, 0});
+        if (!n) continue;
+        n->setName(name);
+        n->setAnchoredPosition(kLamps[lamp]);
+    }
+}
+
 eng::Routine gameControl::freshCharges() {
     co_await eng::wait(0.1f);
     for (std::size_t i = 0; i < handSkillPack.size(); ++i) {
         handSkillEnergyNow.push_back(0);
-        if (i < handSkillButtonBack.size())
-            if (eng::Node* back = handSkillButtonBack[i].get()) {
-                static constexpr eng::Vec2 kLamps[] = {{-10, -45}, {10, -45}};
-                for (int lamp = 0; lamp < 2; ++lamp) {
-                    // A slot shows one pair of lamps: those of an earlier wave are used again.
-                    const std::string name = "timesLight" + std::to_string(lamp);
-                    eng::Node* n = back->child(name);
-                    if (!n) n = tools->setAObject(tools->loadPrefab("timesLight"), *back, {0, 0});
-                    if (!n) continue;
-                    n->setName(name);
-                    n->setAnchoredPosition(kLamps[lamp]);
-                }
-            }
+        showChargeLamps(i);
         changeSkillTimes(static_cast<int>(i), 1000);
     }
 }

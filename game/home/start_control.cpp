@@ -40,6 +40,7 @@ void startControl::fields(eng::FieldVisitor& f) {
     f("gameParent", gameParent);
     f("statueNode", statueNode);
     f("talkNode", talkNode);
+    f("titleGroup", titleGroup);
     f("talentLevel", talentLevel);
     f("scullNum", scullNum);
     f("hardSetNow", hardSetNow);
@@ -57,6 +58,7 @@ void startControl::fields(eng::FieldVisitor& f) {
     f("ground", ground);
     f("groundBattle", groundBattle);
     f("achieveRed", achieveRed);
+    f("skillTipsNode", skillTipsNode);
     f("setRunGroupCount", setRunGroupCount);
     f("runNPCContainer", runNPCContainer);
     f("runNPCBubbleContainer", runNPCBubbleContainer);
@@ -107,6 +109,16 @@ void startControl::startUp(bool openHome) {
     } else if (guideStep == 2) {
         tools->goGuide(600);
     }
+    if (eng::AudioSource* music = bgm.get()) music->stop();
+    if (guideStep > 2) {
+        playTitleAnimation();
+    } else {
+        playHomeMusic();
+        if (eng::Node* title = titleGroup.get()) title->setActive(false);
+    }
+}
+
+void startControl::playHomeMusic() {
     if (eng::AudioSource* music = bgm.get()) {
         music->setClip("voice/mainBgm");
         music->play();

@@ -14,6 +14,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
+#include "engine/time/routine.h"
 #include "game/core/guide_progress.h"
 #include "game/core/sound_settings.h"
 
@@ -43,6 +44,8 @@ public:
     eng::Handle<eng::Node> gameParent;
     eng::Handle<eng::Node> statueNode;
     eng::Handle<eng::Node> talkNode;
+    // The title logo in the world above the home screen: "kelvar", "lurrek", "pirelo".
+    eng::Handle<eng::Node> titleGroup;
     std::vector<int> talentLevel;
     int scullNum = 0;
     int hardSetNow = 0;
@@ -61,6 +64,8 @@ public:
     eng::Handle<eng::Node> ground;
     eng::Handle<eng::Node> groundBattle;
     eng::Handle<eng::Node> achieveRed;
+    // The one skill card that long presses show, on the common canvas (so a battle sees it).
+    eng::Handle<eng::Node> skillTipsNode;
     // The home screen's chases (walker_pairs.h): seconds since the last pair, starting full so
     // the first pair runs on the first frame; the walkers' world parent and their bubbles' parent.
     float setRunGroupCount = 5;
@@ -115,6 +120,22 @@ public:
     void changeWeatherEffect(int type);
     // The return from a battle to the home screen.
     void resetStart(bool handExit);
+    // Skill cards (start_control_cards.cpp). A skill icon: `parent`'s image shows the skill's
+    // icon, its child "back" the colour of the level skill[1].
+    void renewSkillButton(eng::Node& parent, const std::array<int, 2>& skill);
+    // Fills a skill card ("levelBack0", "levelBack1", "image", "typeImage", "name", "type",
+    // "des") with the skill showSkill[0] at the level showSkill[1].
+    void setSkillCard(eng::Node& trans, const std::array<int, 2>& showSkill);
+    // The description of skill `id` at `level`: its "skillDes" text with every {code|flag}
+    // replaced by a number of the skill's record.
+    std::string changeSkillDes(int id, int level) const;
+    // Shows the shared card `skillTipsNode` with its centre `offset` canvas units from the
+    // centre of `near`, kept on the screen; returns it (null without one). The first form
+    // fills it with the skill; the second leaves the filling to the caller.
+    eng::Node* showSkillTips(const eng::Node& near, const std::array<int, 2>& skill, eng::Vec2 offset);
+    eng::Node* placeSkillTips(const eng::Node& near, eng::Vec2 offset);
+    void hideSkillTips();
+
     // Shows a rewarded video; `onReward` runs only when it was watched to the end.
     void ShowExpressRewardAd(call onReward);
 
@@ -138,6 +159,11 @@ private:
     void showReward(bool experience, int amount);
     void redeemCode(eng::Node& panel);
     void wireHomeButtons();
+    // The title's entrance (start_control_title.cpp): the pieces fly together, then the camera
+    // glides down to the home screen, its music starts and its buttons appear.
+    void playTitleAnimation();
+    eng::Routine titleSequence();
+    void playHomeMusic();
     void applyVolumes();
     bool startedUp_ = false;
 };

@@ -2,7 +2,8 @@
 // name label in the interface, its walk to the statue and its attacks, its second chances
 // (death flags, timed bombs, the riders' rebirth) and its skills. The unit's work is split by
 // concern: creation here, the behaviour loop in enemy_obj_behaviour.cpp, damage and death in
-// enemy_obj_damage.cpp, skills and auras in enemy_obj_skills.cpp.
+// enemy_obj_damage.cpp, skills and auras in enemy_obj_skills.cpp, statuses in
+// enemy_obj_status.cpp.
 #pragma once
 
 #include <array>
@@ -136,7 +137,10 @@ public:
     void changeBlood(int type, int num, int element = -1, bool shock = false);
     void goDie(bool natualDie, bool selfKill);
 
-    // Status effects; they come with the enemies' status effects.
+    // Statuses (enemy_obj_status.cpp): 0 burning (`num` a tick every 0.5 s for `time`), 1 armour
+    // break, 2 cold, 3 shock (`num` added for `time`), 4 disarm (for `time`), 5 stun. The
+    // player's powers pass `useTimeRatio` so the effect bonus lengthens 0..4; a unit refuses
+    // every status while `armorIgnoreDebuff` and armour are left.
     void getBuff(int type, float num, float time, bool useTimeRatio);
 
     // Skills (enemy_obj_skills.cpp).
@@ -180,6 +184,12 @@ private:
     void playState(const char* state);
     eng::Routine recovery(int skillType);
     void reposition();
+
+    // Status steps.
+    void advanceStatus(float dt);
+    eng::Node* statusVisual(eng::Handle<eng::Node>& slot, const char* gfx);
+    eng::Routine takeBackAfter(float seconds, std::function<void()> takeBack);
+    void keepStatusTint();
 
     // Damage and death steps.
     int takeHit(int num, int element);

@@ -42,6 +42,7 @@ void enemyObj::update() {
     followInterface();
     advanceFreeze();
     AI();
+    advanceStatus(dt);
     advanceRegeneration(dt);
     advanceShieldRecovery(dt);
     advanceGrowth(dt);
@@ -78,9 +79,7 @@ void enemyObj::advanceFreeze() {
         return;
     }
     standState = true;
-    if (!coldEffect)
-        if (eng::Node* ice = tools->setAObject(tools->loadPrefab("iceWater/IceWater_01"), node(), node().position().xy()))
-            coldEffect = ice->handle();
+    statusVisual(coldEffect, "iceWater/IceWater_01");
 }
 
 void enemyObj::advanceRegeneration(float dt) {

@@ -349,8 +349,4 @@ eng::Routine enemyObj::destroyAfter(eng::Handle<eng::Node> n, float seconds) {
     if (n) n->scene()->destroy(*n);
 }
 
-void enemyObj::getBuff(int /*type*/, float /*num*/, float /*time*/, bool /*useTimeRatio*/) {
-    // Status effects come with the enemies' status effects.
-}
-
 }  // namespace game

@@ -38,6 +38,19 @@ const eng::Node* findInSubtree(const eng::Node& node, const std::string& name) {
     return nullptr;
 }
 
+// Bubbles stay under the game's title (a boss's line then sits on its own chest), or under the
+// top of the screen where the home screen has no title.
+float ceilingOfBubbles(const eng::Node& bubble, float halfHeight) {
+    const eng::Node* parent = bubble.parent();
+    const eng::Node* home = parent ? parent->parent() : nullptr;
+    const eng::Node* title = home ? home->child("title") : nullptr;
+    const auto* canvas = title ? title->getComponentInParent<eng::Canvas>() : nullptr;
+    const eng::UiPlacement* at = canvas && title->activeInHierarchy() ? canvas->placementOf(*title) : nullptr;
+    if (!at) return halfHeight;
+    const float bottom = at->toCanvas.apply({at->rect.x, at->rect.y}).y - halfHeight;
+    return std::min(bottom, halfHeight);
+}
+
 }  // namespace
 
 void runNPCControl::fields(eng::FieldVisitor& f) {
@@ -140,7 +153,7 @@ void runNPCControl::bubbleFollowsWalker() {
     const float halfWidth = screen.y > 0 ? eng::Canvas::kReferenceHeight * screen.x / screen.y / 2 : 640;
     const float halfHeight = eng::Canvas::kReferenceHeight / 2;
     at.x = std::clamp(at.x, -halfWidth + size.x / 2, halfWidth - size.x / 2);
-    at.y = std::min(at.y, halfHeight - size.y - kScreenMargin);
+    at.y = std::min(at.y, ceilingOfBubbles(*b, halfHeight) - size.y - kScreenMargin);
     b->setAnchoredPosition(at);
 }
 

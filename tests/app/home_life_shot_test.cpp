@@ -78,13 +78,14 @@ TEST(HomeLife, WalkersRunAndTalkWithoutCoveringTheButtons) {
         SCOPED_TRACE(seed);
         HomeAfter life(seed);
         if (!life.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
-        life.run(0.5f);
+        for (int i = 0; i < 600 && !life.ui().activeInHierarchy(); ++i) life.run(1.0f / 60);  // the title's entrance
+        life.run(0.1f);
         const auto quiet = life.shoot("home_life_" + std::to_string(seed) + "_0.png");
         const auto buttons = life.buttonCentres();
         ASSERT_GE(buttons.size(), 4u);
         auto* canvas = life.ui().getComponentInParent<eng::Canvas>();
         int step = 0;
-        for (float wait : {3.0f, 1.0f, 3.0f}) {
+        for (float wait : {1.0f, 1.0f, 3.0f}) {
             life.run(wait);
             const auto busy = life.shoot("home_life_" + std::to_string(seed) + "_" + std::to_string(++step) + ".png");
             EXPECT_GE(life.home().runNPCContainer->childCount(), 2u);

@@ -191,11 +191,25 @@ TEST(Screenshot, TheHomeScreenGreetsAReturningPlayer) {
     app::App game(o);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
-    for (int i = 0; i < 10; ++i) game.frame(app::App::kHeadlessFrameTime);
-    EXPECT_EQ(game.scene().find("gameParent")->childCount(), 0u);
+    // First the title: its pieces have met and strike sparks; the buttons wait.
+    for (int i = 0; i < 40; ++i) game.frame(app::App::kHeadlessFrameTime);
     eng::Node* home = game.scene().find("homeCanvas/UIParent");
     ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(home->activeInHierarchy());
+    EXPECT_TRUE(game.scene().find("titleGroup")->activeInHierarchy());
+    EXPECT_TRUE(game.scene().find("titleGroup/pirelo/gfx")->activeInHierarchy());
+    const auto title = dir.path() / "title.png";
+    ASSERT_TRUE(game.writeScreenshot(title.string()));
+    keep(title);
+    Picture logo;
+    ASSERT_TRUE(game.readPicture(logo.width, logo.height, logo.rgba));
+    expectAFullPicture(logo, 12, 0.92);
+
+    // Then the camera glides down and the home screen opens, the logo gone.
+    for (int i = 0; i < 4 * 60; ++i) game.frame(app::App::kHeadlessFrameTime);
+    EXPECT_EQ(game.scene().find("gameParent")->childCount(), 0u);
     EXPECT_TRUE(home->activeInHierarchy());
+    EXPECT_FALSE(game.scene().find("titleGroup")->activeInHierarchy());
     const auto shot = dir.path() / "home.png";
     ASSERT_TRUE(game.writeScreenshot(shot.string()));
     keep(shot);

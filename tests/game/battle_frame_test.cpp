@@ -246,6 +246,9 @@ TEST_F(BattleFrame, TheRaceEndsWithTheAngelsVerdict) {
         EXPECT_TRUE(battle.handSkillButtonParent->activeSelf());
         talk->child("next")->getComponent<eng::Button>()->onClick.invoke();
         EXPECT_FALSE(talk->activeSelf());
+        // A reward of the race is a skill choice; skipping it lets the game run again.
+        if (eng::Node* choice = battle.chooseSkillParent->child("chooseSkill"))
+            choice->child("jump")->getComponent<eng::Button>()->onClick.invoke();
         EXPECT_FLOAT_EQ(scene().clock().timeScale(), 1);
         scene().destroy(battle.node());
         frames(1);

@@ -4,6 +4,7 @@
 
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
 #include "game/units/enemy_obj.h"
 #include "support/battle.h"
 
@@ -359,6 +360,10 @@ TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndTheNextIsAnnounced) {
     EXPECT_FALSE(battle.inBattle);
     EXPECT_EQ(battle.coinNum, coins + 50);
     EXPECT_EQ(battle.bloodBarParent->childCount(), 0u);
+    // The wave's skill choice comes first; skipped, the next wave is announced.
+    eng::Node* choice = battle.chooseSkillParent->child("chooseSkill");
+    ASSERT_NE(choice, nullptr);
+    choice->child("jump")->getComponent<eng::Button>()->onClick.invoke();
     frames(2);
     EXPECT_EQ(battle.waveNum, wave + 1);
 }

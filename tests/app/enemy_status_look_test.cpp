@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/app.h"
+#include "engine/render/camera.h"
+#include "game/battle/game_control.h"
+#include "game/units/enemy_obj.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+void keep(const std::filesystem::path& shot) {
+    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
+        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// Soldiers under each status: burning (fire at the feet, a warm figure), armour break (the
+// cracked mark over the head), cold (ice at the feet, an icy figure), shock (arcs), disarm (the
+// broken sword over the head) and stun (the rig's wobble), beside one without any.
+TEST(EnemyStatusLook, EachStatusShowsOnItsUnit) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    o.startBattle = "story";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) game.frame(app::App::kHeadlessFrameTime);
+    };
+    frames(10);
+    auto* gc = game.scene().find("gameParent/mainGame")->getComponent<game::gameControl>();
+    ASSERT_NE(gc, nullptr);
+    gc->shuaNumCount = 0;
+    gc->rewardEnemyNum = 0;
+    for (const auto& e : gc->enemyNow)
+        if (e) game.scene().destroy(e->node());
+    gc->enemyNow.clear();
+    frames(1);
+
+    std::vector<game::enemyObj*> units;
+    for (int i = 0; i < 7; ++i) {
+        gc->setAEnemy(0, {-10.5f + 3.5f * static_cast<float>(i), 3, 0});
+        units.push_back(gc->enemyNow.back().get());
+    }
+    frames(13);
+    gc->enemyReSort();
+    for (auto* e : units) {
+        e->changeBlood(2, 100000);
+        e->moveSpeed = 0;
+    }
+    units[0]->getBuff(0, 0, 100, false);
+    units[1]->getBuff(1, 0.3f, 100, false);
+    units[2]->getBuff(2, 0.3f, 100, false);
+    units[3]->getBuff(3, 0, 100, false);
+    units[3]->shockDamage = 1;  // shows the arcs without hurting anyone
+    units[4]->getBuff(4, 0, 100, false);
+    units[5]->getBuff(5, 0, 100, false);
+    frames(20);
+
+    const auto shot = dir.path() / "enemy_statuses.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    keep(shot);
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(game.readPicture(w, h, rgba));
+
+    // Count the pixels of a hue around a unit's feet.
+    const auto* camera = game.scene().service<eng::Camera>();
+    ASSERT_NE(camera, nullptr);
+    auto count = [&](const game::enemyObj& e, auto isHue) {
+        const eng::Vec3 feet = camera->worldToScreen(e.node().position(), {static_cast<float>(w), static_cast<float>(h)});
+        int n = 0;
+        for (int y = static_cast<int>(feet.y) - 10; y < static_cast<int>(feet.y) + 60; ++y)
+            for (int x = static_cast<int>(feet.x) - 35; x < static_cast<int>(feet.x) + 35; ++x) {
+                if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                const std::size_t i = (static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+                if (isHue(rgba[i], rgba[i + 1], rgba[i + 2])) ++n;
+            }
+        return n;
+    };
+    auto fiery = [](int r, int g, int b) { return r > 200 && g > 80 && g < 200 && b < 90; };
+    auto icy = [](int r, int g, int b) { return b > 200 && g > 180 && r < 190; };
+    EXPECT_GT(count(*units[0], fiery), count(*units[6], fiery) + 20) << "the burning soldier is on fire";
+    EXPECT_GT(count(*units[2], icy), count(*units[6], icy) + 20) << "the cold soldier is iced";
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/app.h"
+#include "engine/scene/scene.h"
+#include "game/battle/game_control.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+void keep(const std::filesystem::path& shot) {
+    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
+        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// Halfway through their flight the coins of a gain are on the screen, between the bottom edge
+// and the coin counter at the top left.
+TEST(GainEffectLook, CoinsFlyUpToTheirCounter) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 5;
+    o.dataDir = (dir.path() / "data").string();
+    o.screenshot = (dir.path() / "unused.png").string();
+    o.startBattle = "story";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) game.frame(app::App::kHeadlessFrameTime);
+    };
+    frames(10);
+    auto* gc = game.scene().find("gameParent/mainGame")->getComponent<game::gameControl>();
+    ASSERT_NE(gc, nullptr);
+    gc->getEffect(1, [] {});
+    frames(24);
+
+    const auto shot = dir.path() / "gain_coins.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    keep(shot);
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(game.readPicture(w, h, rgba));
+    // Gold pixels in the middle band of the screen: the pieces in flight.
+    int gold = 0;
+    for (int y = h / 5; y < h * 4 / 5; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+            if (rgba[i] > 220 && rgba[i + 1] > 150 && rgba[i + 1] < 230 && rgba[i + 2] < 120) ++gold;
+        }
+    EXPECT_GT(gold, 100);
+}
+
+}  // namespace

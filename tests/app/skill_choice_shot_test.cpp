@@ -1,0 +1,99 @@
+// Pictures of the skill choice and of the skill card a long press shows, over a real battle
+// (kept with IDOLGUARD_KEEP_SHOTS=DIR for looking at).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "app/app.h"
+#include "game/battle/game_control.h"
+#include "game/core/tools.h"
+#include "game/home/start_control.h"
+#include "game/powers/button_event.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    int count(std::uint32_t rgb, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+                n += ((std::uint32_t{rgba[i]} << 16) | (std::uint32_t{rgba[i + 1]} << 8) | rgba[i + 2]) == rgb;
+            }
+        return n;
+    }
+};
+
+class ChoiceShots : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<app::App> game;
+    game::gameControl* gc = nullptr;
+
+    void SetUp() override {
+        app::Options o;
+        o.headless = true;
+        o.seed = 5;
+        o.dataDir = (dir.path() / "data").string();
+        o.screenshot = (dir.path() / "unused.png").string();
+        o.startBattle = "story";
+        game = std::make_unique<app::App>(o);
+        ASSERT_TRUE(game->init());
+        if (!game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
+        gc = game->scene().find("gameParent/mainGame")->getComponent<game::gameControl>();
+        ASSERT_NE(gc, nullptr);
+        frames(10);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) game->frame(app::App::kHeadlessFrameTime);
+    }
+    Shot take(const std::string& name) {
+        const auto path = dir.path() / (name + ".png");
+        Shot s;
+        EXPECT_TRUE(game->writeScreenshot(path.string()));
+        EXPECT_TRUE(game->readPicture(s.width, s.height, s.rgba));
+        if (const char* keep = std::getenv("IDOLGUARD_KEEP_SHOTS"); keep && *keep)
+            std::filesystem::copy_file(path, std::filesystem::path(keep) / path.filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        return s;
+    }
+};
+
+// Three cards in their level colours on the panel, with the title, rings, reroll and skip.
+TEST_F(ChoiceShots, TheChoiceShowsThreeCardsInTheirLevelColours) {
+    if (!gc) return;
+    gc->statueSkillPack = {{1001, 1}};
+    gc->ringNum = 2;
+    auto& pool = game::Tools::tools->constConfig.at(0);
+    pool.statueSkillPool = {1001};
+    pool.handSkillPool = {3002};
+    pool.blessSkillPool = {2003};
+    gc->setChooseSkillNode(0, [] {});
+    frames(3);
+    const Shot s = take("skill_choice");
+    ASSERT_EQ(s.width, 1280);
+    // Card 0 is an upgrade to level 2 (orange rim), cards 1 and 2 new skills (blue rims).
+    EXPECT_GT(s.count(0xff9a00, 200, 190, 500, 530), 500);
+    EXPECT_GT(s.count(0x4dbdff, 500, 190, 1080, 530), 1000);
+}
+
+// A long press on a statue skill shows its card beside the bar, whole on the screen.
+TEST_F(ChoiceShots, ALongPressShowsTheSkillCard) {
+    if (!gc) return;
+    gc->statueSkillPack = {{1006, 2}};
+    gc->renewSkillShow();
+    frames(2);
+    auto* press = gc->statueSkillButtonNode[0]->getComponent<game::buttonEvent>();
+    ASSERT_NE(press, nullptr);
+    press->longTouchCall();
+    frames(2);
+    const Shot s = take("skill_card");
+    EXPECT_GT(s.count(0xff9a00, 0, 0, 1280, 720), 500) << "the card's orange rim";
+    press->longTouchEndCall();
+}
+
+}  // namespace
