@@ -17,7 +17,7 @@ struct HomeAfter {
     app::Options o;
     std::unique_ptr<app::App> game;
 
-    explicit HomeAfter(std::uint32_t seed) {
+    explicit HomeAfter(std::uint32_t seed, const std::string& language = "sch") {
         o.headless = true;
         o.seed = seed;
         o.dataDir = (dir.path() / "data").string();
@@ -27,6 +27,7 @@ struct HomeAfter {
             EXPECT_TRUE(first.init());
             first.frame(app::App::kHeadlessFrameTime);
             first.store().save("guideStep", std::int32_t{3});
+            first.store().save("language", std::string_view(language));
         }
         game = std::make_unique<app::App>(o);
         EXPECT_TRUE(game->init());
@@ -74,9 +75,10 @@ std::uint32_t pixelAt(const std::vector<std::uint8_t>& rgba, eng::Vec2 screen) {
 // Walkers run and talk through the middle of the home screen; every button stays in reach
 // (a press at its centre still finds it) and looks the same while they pass.
 TEST(HomeLife, WalkersRunAndTalkWithoutCoveringTheButtons) {
+    const char* languages[] = {"sch", "en", "jp", "tch"};
     for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
-        HomeAfter life(seed);
+        HomeAfter life(seed, languages[seed - 1]);
         if (!life.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
         for (int i = 0; i < 600 && !life.ui().activeInHierarchy(); ++i) life.run(1.0f / 60);  // the title's entrance
         life.run(0.1f);
