@@ -307,10 +307,14 @@ public:
     // The ally offer after the skill choice; it comes with the allies, and until then the run
     // goes on with the next wave.
     void setNPCGroup(bool load);
-    // The weather choice; it comes with the weathers.
+    // Weathers: switching one on or off (its button's tap, in battle only), the refill screen
+    // (a weather chosen there ends full; `callback` runs once it is chosen), and the buttons
+    // set up anew for the battle flag of the moment (at every wave start and end).
+    void setWeather(int index);
     void setChooseWeatherNode(noFactorCall callback);
-    // The weather buttons redrawn; they come with the weathers.
     void renewWeatherButton();
+    // Every weather off, with its look and its ambience (a wave's end).
+    void switchAllWeathersOff();
 
     // Helpers shared by the battle's parts.
     // Talent k's bonus in this run: dataPerLevel x its level.
@@ -380,6 +384,14 @@ private:
     void advanceRewardEnemies(float dt);
     void advanceWeathers(float dt);
     void rainStrike();
+    eng::Node* weatherButtonNode(int index) const;
+    // The button's bar, colour and icon from the weather's energy and state.
+    void showWeatherLook(int index);
+    void switchWeatherOff(int index);
+    void showWeatherTips(int index, bool battle);
+    void placeWeatherTips(eng::Node& tips, int index);
+    void hideWeatherTips();
+    bool weatherTipsSlowing_ = false;
     // A visual under "bulletParent" at `at`, removed after `seconds`.
     eng::Node* placeEffect(const char* gfx, eng::Vec2 at, float scale, float seconds);
     void placeAttackMarker();

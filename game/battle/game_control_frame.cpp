@@ -183,26 +183,6 @@ void gameControl::advanceRewardEnemies(float dt) {
     setAEnemy(id, {side < 50 ? -12.0f : 12.0f, static_cast<float>(height) / 100, 0});
 }
 
-void gameControl::advanceWeathers(float dt) {
-    for (int i = 0; i < 3; ++i) {
-        if (!weatherNow[static_cast<std::size_t>(i)]) continue;
-        changeWeatherEnergy(i, -75 * dt * (1 + curseStrength(9)), false);
-        if (i == 0) {
-            weatherRainDamageCount -= dt;
-            if (weatherRainDamageCount <= 0) {
-                weatherRainDamageCount = 0.5f;
-                rainStrike();
-            }
-        } else if (i == 2) {
-            weatherWindDamageCount -= dt;
-            if (weatherWindDamageCount <= 0) {
-                weatherWindDamageCount = 0.5f;
-                windStrike();
-            }
-        }
-    }
-}
-
 eng::Node* gameControl::placeEffect(const char* gfx, eng::Vec2 at, float scale, float seconds) {
     eng::Node* bullets = bulletParent();
     eng::Node* n = bullets ? tools->setAObject(tools->loadPrefab(gfx), *bullets, at) : nullptr;

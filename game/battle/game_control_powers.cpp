@@ -1,5 +1,6 @@
-// The player's powers as the battle keeps them: attack energy, skill gains and charges, the
-// weathers' energy, enemy blessings, buffs and the gain effects that fly to the counters.
+// The player's powers as the battle keeps them: attack energy, skill gains and charges, enemy
+// blessings, buffs and the gain effects that fly to the counters (the weathers have their own
+// file, game_control_weather.cpp).
 #include <algorithm>
 #include <cmath>
 
@@ -21,8 +22,6 @@
 namespace game {
 
 namespace {
-
-constexpr eng::Color kWeatherOffColor{0.3019608f, 0.7411765f, 1, 1};
 
 eng::Image* childImage(eng::Node* parent, std::string_view path) {
     eng::Node* n = parent ? parent->find(path) : nullptr;
@@ -132,23 +131,6 @@ void gameControl::changeSkillTimes(int index, float num) {
     for (std::size_t i = 0; i < handSkillEnergyNow.size() && i < handSkillButtonNode.size(); ++i)
         if (eng::Node* button = handSkillButtonNode[i].get())
             if (auto* b = button->getComponent<eng::Button>()) b->interactable = handSkillEnergyNow[i] >= 1000;
-}
-
-void gameControl::changeWeatherEnergy(int index, float num, bool set) {
-    if (index < 0 || index > 2) return;
-    const auto i = static_cast<std::size_t>(index);
-    weatherEnergy[i] = set ? num : weatherEnergy[i] + num;
-    if (weatherEnergy[i] > 1000) weatherEnergy[i] = 1000;
-    eng::Node* button = i < weatherButton.size() ? weatherButton[i].get() : nullptr;
-    if (weatherEnergy[i] < 0) {
-        // Exactly 0 keeps the weather on; below 0 it has run dry.
-        weatherEnergy[i] = 0;
-        weatherNow[i] = false;
-        if (eng::Image* progress = childImage(button, "progress")) progress->color = kWeatherOffColor;
-        if (eng::Image* icon = childImage(button, "icon")) icon->sprite = "weather" + std::to_string(index) + "0";
-        if (sc) sc->changeWeatherEffect(-(index + 1));
-    }
-    if (eng::Image* progress = childImage(button, "progress")) progress->fillAmount = weatherEnergy[i] / 1000;
 }
 
 void gameControl::enemyGetBless() {

@@ -130,6 +130,7 @@ void gameControl::exitGame() {
         sound->onValueChanged.add([self](float f) {
             if (!self || !self->sc) return;
             self->sc->sfxVolume = f;  // one-shot sounds take it from their next play
+            self->sc->applyWeatherLoopVolume();
             self->storeSave("sfxVolume", f);
         });
     if (stick)

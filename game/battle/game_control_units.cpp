@@ -14,8 +14,6 @@ namespace game {
 
 namespace {
 
-constexpr eng::Color kWeatherOffColor{0.3019608f, 0.7411765f, 1, 1};
-
 void destroyChildren(eng::Node* n, std::string_view keep = {}) {
     if (!n) return;
     for (const auto& c : n->children())
@@ -95,17 +93,7 @@ void gameControl::endWave() {
     }
     for (auto* n : {&timeCountNode, &selfKillCountNode, &npcKillCountNode}) setVisible(*n, false);
 
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (i < weatherButton.size())
-            if (eng::Node* button = weatherButton[i].get()) {
-                if (auto* image = button->find("progress") ? button->find("progress")->getComponent<eng::Image>() : nullptr)
-                    image->color = kWeatherOffColor;
-                if (auto* icon = button->find("icon") ? button->find("icon")->getComponent<eng::Image>() : nullptr)
-                    icon->sprite = "weather" + std::to_string(i) + "0";
-            }
-        weatherNow[i] = false;
-        if (sc) sc->changeWeatherEffect(-static_cast<int>(i + 1));
-    }
+    switchAllWeathersOff();
     changeCoin(1, 50);
     getExp(50, true);
     playMusic("mainBgm");
@@ -114,15 +102,6 @@ void gameControl::endWave() {
 void gameControl::setNPCGroup(bool /*load*/) {
     // Comes with the allies; the next wave is announced once the wave's end has settled.
     setMainCoroutine(0, [this] { newWave(); });
-}
-
-void gameControl::setChooseWeatherNode(noFactorCall callback) {
-    // Comes with the weathers; until then the choice closes at once.
-    if (callback) callback();
-}
-
-void gameControl::renewWeatherButton() {
-    // Comes with the weathers.
 }
 
 }  // namespace game

@@ -295,6 +295,7 @@ void gameControl::closeNewWaveTips() {
     if (eng::Node* knob = rockerNode.get()) knob->setAnchoredPosition({0, 0});
     if (eng::Node* marker = commonAttackWarningNode.get()) marker->setPosition({0, 0, 0});
     renewSkillShow();
+    renewWeatherButton();
 
     if (challengeTimeCount > 0 && w % 5 == 4 && static_cast<std::size_t>(w / 5) < challenge.size() && sc) {
         const std::string c = std::to_string(challenge[static_cast<std::size_t>(w / 5)]);

@@ -13,6 +13,7 @@
 #include "build_config.h"
 #include "game/core/tools.h"
 #include "game/home/walker_pairs.h"
+#include "game/home/weather_loop.h"
 #include "game/persistence/profile_store.h"
 
 namespace game {
@@ -58,6 +59,11 @@ void startControl::fields(eng::FieldVisitor& f) {
     f("ground", ground);
     f("groundBattle", groundBattle);
     f("achieveRed", achieveRed);
+    f("rainNode", rainNode);
+    f("snowNode", snowNode);
+    f("windNode", windNode);
+    f("rainSfx", rainSfx);
+    f("windSfx", windSfx);
     f("skillTipsNode", skillTipsNode);
     f("setRunGroupCount", setRunGroupCount);
     f("runNPCContainer", runNPCContainer);
@@ -132,6 +138,15 @@ void startControl::setGuideStep(int step) {
 
 void startControl::applyVolumes() {
     if (eng::AudioSource* music = bgm.get()) music->setVolume(bgmVolume);
+    applyWeatherLoopVolume();
+}
+
+void startControl::applyWeatherLoopVolume() {
+    for (const auto& loop : {rainSfx, windSfx})
+        if (eng::AudioSource* source = loop.get()) {
+            if (auto* follower = source->node().getComponent<weatherLoop>()) follower->volume = sfxVolume;
+            else source->setVolume(sfxVolume);
+        }
 }
 
 void startControl::wireHomeButtons() {
@@ -302,8 +317,75 @@ gameControl* startControl::createBattle(const std::vector<std::array<int, 2>>& s
     return gc;
 }
 
-void startControl::changeWeatherEffect(int /*type*/) {
-    // The home scene has no weather ambience nodes yet; the battle's weathers run without it.
+void startControl::changeWeatherEffect(int type) {
+    eng::RainEffect* rain = rainNode.get();
+    eng::SnowEffect* snow = snowNode.get();
+    eng::RainEffect* wind = windNode.get();
+    // A loop with a follower fades with its picture; one without is switched outright.
+    auto loop = [](const eng::Handle<eng::AudioSource>& source, const char* clip, bool on) {
+        eng::AudioSource* s = source.get();
+        if (!s) return;
+        auto* follower = s->node().getComponent<weatherLoop>();
+        if (!on) {
+            if (!follower) s->stop();
+            return;
+        }
+        s->loop = true;
+        s->setClip(std::string("voice/") + clip);
+        if (follower) follower->begin();
+        else s->play();
+    };
+    switch (type) {
+        case 101:
+            if (rain) {
+                rain->master = 1;
+                rain->rain = 1;
+                rain->fog = 0.3f;
+                // Stopping clears the flashes; a storm that comes back brings them again.
+                rain->lightning = kStormLightning;
+            }
+            loop(rainSfx, "bigRain", true);
+            break;
+        case 102:
+            if (snow) {
+                snow->master = 1;
+                snow->snow = 1;
+                snow->fog = 0.3f;
+                // Stopping clears the cover; it settles again with every snowfall.
+                snow->snowLevel = kSnowCover;
+            }
+            break;
+        case 103:
+            if (wind) {
+                wind->master = 1;
+                wind->fog = 1;
+                wind->wind = 1;
+            }
+            loop(windSfx, "bigWind", true);
+            break;
+        case -1:
+            if (rain) rain->master = rain->fog = rain->lightning = rain->rain = rain->wind = 0;
+            loop(rainSfx, "bigRain", false);
+            break;
+        case -2:
+            if (snow) snow->master = snow->fog = snow->snow = snow->snowLevel = snow->wind = 0;
+            break;
+        case -3:
+            if (wind) wind->master = wind->fog = wind->lightning = wind->rain = wind->wind = 0;
+            loop(windSfx, "bigWind", false);
+            break;
+        default:
+            return;
+    }
+    leanWithTheWind();
+}
+
+void startControl::leanWithTheWind() {
+    // While the wind blows it also slants the rain and drives the snow.
+    const eng::RainEffect* wind = windNode.get();
+    const bool blowing = wind && wind->master > 0;
+    if (eng::RainEffect* rain = rainNode.get(); rain && rain->master > 0) rain->wind = blowing ? kRainLean : 0;
+    if (eng::SnowEffect* snow = snowNode.get(); snow && snow->master > 0) snow->wind = blowing ? kSnowDrift : 0;
 }
 
 void startControl::resetStart(bool handExit) {

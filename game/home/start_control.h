@@ -11,6 +11,8 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/handle.h"
+#include "engine/fx/rain_effect.h"
+#include "engine/fx/snow_effect.h"
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
@@ -64,6 +66,13 @@ public:
     eng::Handle<eng::Node> ground;
     eng::Handle<eng::Node> groundBattle;
     eng::Handle<eng::Node> achieveRed;
+    // The weather ambience over the battlefield: rain, snow, and a second rain effect that
+    // shows only the wind's fog, with the rain and wind loops.
+    eng::Handle<eng::RainEffect> rainNode;
+    eng::Handle<eng::SnowEffect> snowNode;
+    eng::Handle<eng::RainEffect> windNode;
+    eng::Handle<eng::AudioSource> rainSfx;
+    eng::Handle<eng::AudioSource> windSfx;
     // The one skill card that long presses show, on the common canvas (so a battle sees it).
     eng::Handle<eng::Node> skillTipsNode;
     // The home screen's chases (walker_pairs.h): seconds since the last pair, starting full so
@@ -116,8 +125,11 @@ public:
     // The red dot on the achievement button: shown while a reward waits.
     void checkAchieveRed();
     void showAchieve();
-    // Switches the weather ambience of the scene (101.. start, -1.. stop).
+    // Switches the weather ambience of the scene: 101, 102, 103 start rain, snow or wind;
+    // -1, -2, -3 stop them; any other code does nothing.
     void changeWeatherEffect(int type);
+    // The rain and wind loops follow the sound volume.
+    void applyWeatherLoopVolume();
     // The return from a battle to the home screen.
     void resetStart(bool handExit);
     // Skill cards (start_control_cards.cpp). A skill icon: `parent`'s image shows the skill's
@@ -165,6 +177,11 @@ private:
     eng::Routine titleSequence();
     void playHomeMusic();
     void applyVolumes();
+    void leanWithTheWind();
+    static constexpr float kStormLightning = 0.5f;
+    static constexpr float kSnowCover = 0.3f;
+    static constexpr float kRainLean = 0.6f;
+    static constexpr float kSnowDrift = 0.8f;
     bool startedUp_ = false;
 };
 

@@ -83,6 +83,7 @@ eng::Node* startControl::showSetting(eng::Node& parent, bool inBattle, call give
         sound->onValueChanged.add([self, store](float f) {
             if (!self) return;
             self->sfxVolume = f;  // one-shot sounds take it from their next play
+            self->applyWeatherLoopVolume();
             if (auto* s = store()) s->save("sfxVolume", f);
         });
     if (language)

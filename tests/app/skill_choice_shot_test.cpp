@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/app.h"
+#include "engine/ui/label.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
@@ -79,6 +80,36 @@ TEST_F(ChoiceShots, TheChoiceShowsThreeCardsInTheirLevelColours) {
     // Card 0 is an upgrade to level 2 (orange rim), cards 1 and 2 new skills (blue rims).
     EXPECT_GT(s.count(0xff9a00, 200, 190, 500, 530), 500);
     EXPECT_GT(s.count(0x4dbdff, 500, 190, 1080, 530), 1000);
+}
+
+// The sale in English: owned skills at their levels, the longest texts inside their cards.
+TEST_F(ChoiceShots, TheSaleShowsOwnedSkillsInEnglish) {
+    if (!gc) return;
+    game::Tools::tools->language = "en";
+    gc->statueSkillPack = {{1008, 2}, {1001, 0}};
+    gc->blessSkillPack = {{2001, 1}};
+    gc->setChooseSkillNode(7, [] {});
+    frames(3);
+    const Shot s = take("skill_sale_en");
+    EXPECT_GT(s.count(0xd732f9, 0, 0, 1280, 720) + s.count(0xff9a00, 0, 0, 1280, 720), 500);
+}
+
+// The tutorial's first choice: its highlight frames the three cards, the hand card teaches
+// Spear of Light at level 1 (purple).
+TEST_F(ChoiceShots, TheTutorialsChoiceIsHighlighted) {
+    if (!gc) return;
+    gc->sc->guideStep = 1;
+    gc->setChooseSkillNode(0, [] {});
+    game::Tools::tools->goGuide(400);
+    frames(3);
+    take("skill_choice_guide");
+    eng::Node* screen = gc->chooseSkillParent->child("chooseSkill");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->find("skill1/name")->getComponent<eng::Label>()->text,
+              game::Tools::tools->getLocalString("skillName3009") + "+1");
+    game::Tools::tools->goGuide(401);
+    frames(3);
+    take("skill_choice_guide_reroll");
 }
 
 // A long press on a statue skill shows its card beside the bar, whole on the screen.

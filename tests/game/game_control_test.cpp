@@ -139,9 +139,9 @@ TEST(MainGameTemplate, BuildsCleanlyAndFillsEverySceneReference) {
     for (const char* path : {"commonBack/des", "mode/title", "mode/des", "mode/icon", "elite/title", "elite/des",
                              "elite/container", "boss/title", "boss/des", "boss/container"})
         EXPECT_NE(tips->find(path), nullptr) << path;
-    for (int i = 0; i < 3; ++i) {
-        eng::Node* button = battle.find("battleCanvas/UIParent/weatherParent/weatherButton" + std::to_string(i));
-        ASSERT_NE(button, nullptr);
+    for (const char* name : {"rain", "snow", "wind"}) {
+        eng::Node* button = battle.find(std::string("battleCanvas/UIParent/weatherParent/") + name);
+        ASSERT_NE(button, nullptr) << name;
         EXPECT_NE(button->child("progress"), nullptr);
         EXPECT_NE(button->child("icon"), nullptr);
     }

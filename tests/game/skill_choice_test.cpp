@@ -304,6 +304,16 @@ TEST_F(SkillCards, ACardShowsItsLevelTypeAndDescription) {
     EXPECT_EQ(card.find("image")->getComponent<eng::Image>()->sprite, hub->selfSkillConfig.at(1006).icon);
 }
 
+TEST_F(SkillCards, AnIconShowsTheSkillInItsLevelColour) {
+    eng::Node& icon = sc->node().addChild(std::make_unique<eng::Node>("icon"));
+    auto& picture = icon.addComponent<eng::Image>();
+    auto& back = icon.addChild(std::make_unique<eng::Node>("back")).addComponent<eng::Image>();
+    sc->renewSkillButton(icon, {1006, 1});
+    EXPECT_EQ(picture.atlas, "image/skill/skill");
+    EXPECT_EQ(picture.sprite, hub->selfSkillConfig.at(1006).icon);
+    EXPECT_EQ(back.color, game::kLevel1Color);
+}
+
 // A long press on a hand button shows its card above it; in battle the game slows meanwhile.
 TEST_F(SkillCards, LongPressingTheBarShowsTheSharedCard) {
     auto& battle = start(0, {{3001, 1}});
@@ -318,6 +328,29 @@ TEST_F(SkillCards, LongPressingTheBarShowsTheSharedCard) {
     eng::Node& card = *sc->skillTipsNode;
     EXPECT_TRUE(card.activeSelf());
     EXPECT_EQ(card.find("name")->getComponent<eng::Label>()->text, hub->getLocalString("skillName3001") + "+1");
+    EXPECT_NEAR(scene().clock().timeScale(), 0.1f, 1e-6);
+    press->longTouchEndCall();
+    EXPECT_FALSE(card.activeSelf());
+    EXPECT_FLOAT_EQ(scene().clock().timeScale(), 1);
+}
+
+// An enemy blessing's card is red with the enemies' mark, and slows the game even between waves.
+TEST_F(SkillCards, AnEnemyBlessingsCardIsRedAndAlwaysSlows) {
+    auto& battle = start(0);
+    frames(7);
+    battle.inBattle = false;
+    battle.enemyBless = {3};
+    battle.renewSkillShow();
+    frames(1);
+    eng::Node* icon = battle.enemyBlessSkillParent->find("blessIcon/icon");
+    ASSERT_NE(icon, nullptr);
+    auto* press = icon->getComponent<game::buttonEvent>();
+    press->longTouchCall();
+    eng::Node& card = *sc->skillTipsNode;
+    EXPECT_EQ(card.find("name")->getComponent<eng::Label>()->text, hub->getLocalString("enemyBlessName3"));
+    EXPECT_EQ(card.find("des")->getComponent<eng::Label>()->text, hub->getLocalString("enemyBlessDes3"));
+    EXPECT_EQ(card.find("typeImage")->getComponent<eng::Image>()->sprite, "enemyBlessIcon");
+    EXPECT_EQ(card.find("levelBack0")->getComponent<eng::Image>()->color, (eng::Color{1, 0, 0, 1}));
     EXPECT_NEAR(scene().clock().timeScale(), 0.1f, 1e-6);
     press->longTouchEndCall();
     EXPECT_FALSE(card.activeSelf());
