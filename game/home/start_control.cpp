@@ -12,6 +12,7 @@
 #include "game/battle/statue_obj.h"
 #include "build_config.h"
 #include "game/core/tools.h"
+#include "game/home/walker_pairs.h"
 #include "game/home/weather_loop.h"
 #include "game/persistence/profile_store.h"
 
@@ -65,6 +66,9 @@ void startControl::fields(eng::FieldVisitor& f) {
     f("rainSfx", rainSfx);
     f("windSfx", windSfx);
     f("skillTipsNode", skillTipsNode);
+    f("setRunGroupCount", setRunGroupCount);
+    f("runNPCContainer", runNPCContainer);
+    f("runNPCBubbleContainer", runNPCBubbleContainer);
 }
 
 void startControl::created() { tools = Tools::tools; }
@@ -72,6 +76,8 @@ void startControl::created() { tools = Tools::tools; }
 void startControl::start() {
     if (!startedUp_) startUp(true);
 }
+
+void startControl::update() { updateWalkerPairs(*this, deltaTime()); }
 
 void startControl::startUp(bool openHome) {
     startedUp_ = true;
@@ -300,6 +306,7 @@ gameControl* startControl::createBattle(const std::vector<std::array<int, 2>>& s
         eng::log::error("a battle cannot be created: the home controller has no hub or no gameParent");
         return nullptr;
     }
+    clearWalkers(*this);
     if (eng::Node* n = ground.get()) n->setActive(false);
     if (eng::Node* n = groundBattle.get()) n->setActive(true);
     if (eng::Node* n = UIParent.get()) n->setActive(false);

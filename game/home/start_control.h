@@ -79,10 +79,16 @@ public:
     eng::Handle<eng::AudioSource> windSfx;
     // The one skill card that long presses show, on the common canvas (so a battle sees it).
     eng::Handle<eng::Node> skillTipsNode;
+    // The home screen's chases (walker_pairs.h): seconds since the last pair, starting full so
+    // the first pair runs on the first frame; the walkers' world parent and their bubbles' parent.
+    float setRunGroupCount = 5;
+    eng::Handle<eng::Node> runNPCContainer;
+    eng::Handle<eng::Node> runNPCBubbleContainer;
 
     void fields(eng::FieldVisitor& f) override;
     void created() override;
     void start() override;
+    void update() override;
 
     // The home screen's start-up: the profile (created on the very first start), the version
     // migration, the mode, and the tutorial's first steps — the introductory battle on a new

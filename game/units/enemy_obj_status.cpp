@@ -84,6 +84,12 @@ void enemyObj::getBuff(int type, float num, float time, bool useTimeRatio) {
 
 // Step 5 of the frame: burning ticks, the visuals that follow their numbers, and disarm.
 void enemyObj::advanceStatus(float dt) {
+    if (isDown()) {
+        // A fallen body neither burns nor freezes: the weather's fire and ice stay on the living.
+        for (auto* visual : {&burningEffect, &breakArmorEffect, &coldEffect, &shockEffect, &disarmEffect})
+            show(visual->get(), false);
+        return;
+    }
     if (burningTime > 0) {
         // The tick timer is kept between burns, so a later burn's first tick can come early.
         burningCount += dt;

@@ -122,6 +122,14 @@ TEST_F(EnemyStatus, BurningTicksEveryHalfSecondWithTheFireBonuses) {
     gc->weatherNow[2] = false;
     frames(1);
     EXPECT_FALSE(shown(e.burningEffect));
+    // A fallen body does not burn on under the wind, nor show the ice of the snow.
+    gc->weatherNow = {false, true, true};
+    frames(1);
+    EXPECT_TRUE(shown(e.coldEffect));
+    e.goDie(false, false);
+    frames(1);
+    EXPECT_FALSE(shown(e.burningEffect));
+    EXPECT_FALSE(shown(e.coldEffect));
 }
 
 // A shock of 20 adds a follow-up to every shock-enabled hit, burning ticks included.
