@@ -15,6 +15,7 @@
 #include "game/core/config_tables.h"
 #include "game/core/effect_templates.h"
 #include "game/core/local_dorvel.h"
+#include "game/units/npc_obj.h"
 
 namespace app {
 namespace {
@@ -26,7 +27,8 @@ const char* const kCodeTemplates[] = {
     "prefab/mainGame",          "prefab/enemyParent",       "prefab/timesLight",
     "prefab/settingBattle",     "prefab/talentNode",        "prefab/curseNode",
     "prefab/curseProgressLine", "prefab/achieveNode",       "prefab/achieveBar",
-    "prefab/getNode",           "prefab/setting",
+    "prefab/getNode",           "prefab/setting",           "prefab/npcParent",
+    "prefab/npcButton",         "prefab/npcNameText",
     "prefab/chooseStartSkillNode", "prefab/skillIcon",     "prefab/skillStartChoose",
     "Rigmo/Rigmo_Units/boss00", "Rigmo/Rigmo_Units/boss01", "Rigmo/Rigmo_Units/boss02",
     "Rigmo/Rigmo_Units/boss10", "Rigmo/Rigmo_Units/boss20", "Rigmo/Rigmo_Units/boss30",
@@ -79,6 +81,8 @@ private:
     void checkTemplatesTheDataNames() {
         for (const char* path : kCodeTemplates) requireTemplate(path, "the game's code");
         for (const char* name : game::kCodeEffectTemplates) requireTemplate(std::string("prefab/") + name, "the game's code");
+        for (int kind : game::npcObj::kinds())
+            requireTemplate(game::npcObj::rigPath(kind), "the ally of kind " + std::to_string(kind));
         for (const auto& [id, s] : tables_.selfSkillConfig) {
             const std::string where = "config/selfSkill.json: key \"" + std::to_string(id) + "\"";
             if (!s.bulletGfx.empty()) requireTemplate("prefab/" + s.bulletGfx, where + ", field \"bulletGfx\"");

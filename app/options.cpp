@@ -24,7 +24,8 @@ std::string usage() {
            "  --assets DIR          where the game's resources are\n"
            "  --screenshot FILE     write the last frame to a PNG (works headless)\n"
            "  --scene NAME          open another scene: gallery (the engine's showcase) or\n"
-           "                        units (every unit's template, its states in turn)\n"
+           "                        units (every unit's template, its states in turn) or\n"
+           "                        allies (the figures between waves, at the battle's scale)\n"
            "  --start-battle MODE   go straight into a new run: story or endless\n"
            "  --export-art DIR      write the sprite atlases and contact sheets as PNG, then stop\n"
            "  --export-sounds DIR   write every sound and music track as WAV, then stop\n"
@@ -83,8 +84,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--scene") {
             const std::string* v = value("a scene name");
             if (!v) return r;
-            if (*v != "main" && *v != "gallery" && *v != "units") {
-                r.error = "--scene knows main, gallery and units, not '" + *v + "'";
+            if (*v != "main" && *v != "gallery" && *v != "units" && *v != "allies") {
+                r.error = "--scene knows main, gallery, units and allies, not '" + *v + "'";
                 return r;
             }
             o.scene = *v;

@@ -304,9 +304,14 @@ public:
     // Enemy units: their health bars, and the end of a wave once the last of them has fallen.
     eng::Node* createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self);
     void endWave();
-    // The ally offer after the skill choice; it comes with the allies, and until then the run
-    // goes on with the next wave.
-    void setNPCGroup(bool load);
+    // The ally offer after the skill choice (game_control_allies.cpp): three figures placed on
+    // the field, each selling one service; `hell` is the darker group behind the hell guide.
+    // The offer's corner button announces the next wave.
+    void setNPCGroup(bool hell);
+    // A tap on the field between waves selects the ally under it, or deselects them all.
+    void touchNpc(eng::Vec2 touchPos);
+    // A battle left while the hell group stands gives the shared field and statue their colour back.
+    void destroyed() override;
     // Weathers: switching one on or off (its button's tap, in battle only), the refill screen
     // (a weather chosen there ends full; `callback` runs once it is chosen), and the buttons
     // set up anew for the battle flag of the moment (at every wave start and end).

@@ -346,7 +346,10 @@ void gameControl::useCommonAttack(eng::Vec2 touchPos) {
 }
 
 void gameControl::touchEvent(eng::Vec2 touchPos) {
-    if (!inBattle) return;  // picking an ally between waves comes with the NPC allies
+    if (!inBattle) {
+        touchNpc(touchPos);
+        return;
+    }
     if (useNow == -1) {
         useCommonAttack(touchPos);
         return;

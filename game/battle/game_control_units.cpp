@@ -99,9 +99,4 @@ void gameControl::endWave() {
     playMusic("mainBgm");
 }
 
-void gameControl::setNPCGroup(bool /*load*/) {
-    // Comes with the allies; the next wave is announced once the wave's end has settled.
-    setMainCoroutine(0, [this] { newWave(); });
-}
-
 }  // namespace game

@@ -1,12 +1,14 @@
 #include "game/units/units_types.h"
 
 #include "game/units/enemy_obj.h"
+#include "game/units/npc_obj.h"
 #include "game/units/run_npc_control.h"
 
 namespace game {
 
 void addUnitsTypes(eng::ComponentRegistry& registry) {
     registry.add<enemyObj>();
+    registry.add<npcObj>();
     registry.add<runNPCControl>();
 }
 

@@ -14,7 +14,7 @@ TEST(Options, UnderstandsTheCommandLine) {
     EXPECT_EQ(r.options.dataDir, "/tmp/x");
     EXPECT_EQ(r.options.assetsDir, "a");
     EXPECT_FALSE(app::parseOptions({}).options.headless);
-    for (const char* scene : {"main", "gallery", "units"})
+    for (const char* scene : {"main", "gallery", "units", "allies"})
         EXPECT_EQ(app::parseOptions({"--scene", scene}).options.scene, scene);
 }
 

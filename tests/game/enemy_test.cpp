@@ -6,6 +6,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "game/units/enemy_obj.h"
+#include "game/units/npc_obj.h"
 #include "support/battle.h"
 
 namespace {
@@ -346,7 +347,7 @@ TEST_F(EnemyUnit, NoDamageBeforeActivationOrOffScreen) {
     EXPECT_EQ(away.bloodNow, away.bloodMax);
 }
 
-TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndTheNextIsAnnounced) {
+TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndOpensTheAllyOffer) {
     auto& battle = quietBattle();
     battle.haveSetFinal = true;
     const int wave = battle.waveNum;
@@ -360,12 +361,15 @@ TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndTheNextIsAnnounced) {
     EXPECT_FALSE(battle.inBattle);
     EXPECT_EQ(battle.coinNum, coins + 50);
     EXPECT_EQ(battle.bloodBarParent->childCount(), 0u);
-    // The wave's skill choice comes first; skipped, the next wave is announced.
+    // The wave's skill choice comes first; skipped, the ally offer stands and the next wave
+    // waits for its corner button.
     eng::Node* choice = battle.chooseSkillParent->child("chooseSkill");
     ASSERT_NE(choice, nullptr);
     choice->child("jump")->getComponent<eng::Button>()->onClick.invoke();
     frames(2);
-    EXPECT_EQ(battle.waveNum, wave + 1);
+    EXPECT_EQ(battle.waveNum, wave);
+    ASSERT_EQ(battle.npc.size(), 3u);
+    for (const auto& slot : battle.npc) EXPECT_NE(slot->getComponent<game::npcObj>(), nullptr);
 }
 
 TEST_F(EnemyUnit, AFieldClearedEarlySpawnsTheNextGroup) {
