@@ -13,6 +13,7 @@
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
 #include "game/units/npc_obj.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,11 +29,7 @@ struct Picture {
     }
 };
 
-void keep(const std::filesystem::path& shot) {
-    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
-        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-}
+using test::keep;
 
 Picture take(app::App& game, const std::filesystem::path& file) {
     Picture p;
@@ -60,11 +57,7 @@ class AllyOfferPicture : public ::testing::TestWithParam<const char*> {};
 TEST_P(AllyOfferPicture, TheAllyOfferAndTheHellGroup) {
     const std::string language = GetParam();
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     o.startBattle = "story";
     app::App game(o);
     ASSERT_TRUE(game.init());

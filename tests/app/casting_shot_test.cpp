@@ -10,15 +10,12 @@
 #include "engine/render/camera.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-void keep(const std::filesystem::path& shot) {
-    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
-        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-}
+using test::keep;
 
 struct Pixel {
     int r, g, b;
@@ -35,11 +32,7 @@ Pixel at(const std::vector<std::uint8_t>& rgba, int width, int height, eng::Vec2
 
 TEST(CastingShot, AnArmedSkillShowsItsPreviewUnderTheFinger) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     o.startBattle = "story";
     app::App game(o);
     ASSERT_TRUE(game.init());

@@ -8,25 +8,18 @@
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
 #include "game/units/enemy_obj.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-void keep(const std::filesystem::path& shot) {
-    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
-        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-}
+using test::keep;
 
 // Wounded enemies show their bars over their heads: red health, the armour strip, the shield
 // charges with their separators; a ranked one shows its name.
 TEST(EnemyLook, WoundedEnemiesShowTheirBarsAboveThem) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     o.startBattle = "story";
     app::App game(o);
     ASSERT_TRUE(game.init());

@@ -7,26 +7,19 @@
 #include "engine/render/camera.h"
 #include "game/battle/game_control.h"
 #include "game/units/enemy_obj.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-void keep(const std::filesystem::path& shot) {
-    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
-        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-}
+using test::keep;
 
 // Soldiers under each status: burning (fire at the feet, a warm figure), armour break (the
 // cracked mark over the head), cold (ice at the feet, an icy figure), shock (arcs), disarm (the
 // broken sword over the head) and stun (the rig's wobble), beside one without any.
 TEST(EnemyStatusLook, EachStatusShowsOnItsUnit) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     o.startBattle = "story";
     app::App game(o);
     ASSERT_TRUE(game.init());

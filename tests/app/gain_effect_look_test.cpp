@@ -6,25 +6,18 @@
 #include "app/app.h"
 #include "engine/scene/scene.h"
 #include "game/battle/game_control.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-void keep(const std::filesystem::path& shot) {
-    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
-        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-}
+using test::keep;
 
 // Halfway through their flight the coins of a gain are on the screen, between the bottom edge
 // and the coin counter at the top left.
 TEST(GainEffectLook, CoinsFlyUpToTheirCounter) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     o.startBattle = "story";
     app::App game(o);
     ASSERT_TRUE(game.init());

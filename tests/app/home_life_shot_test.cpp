@@ -41,8 +41,9 @@ struct HomeAfter {
         if (!game->hasPicture()) return rgba;
         int w = 0, h = 0;
         EXPECT_TRUE(game->readPicture(w, h, rgba));
-        if (const char* keep = std::getenv("IDOLGUARD_KEEP_SHOTS"); keep && *keep)
+        if (const char* keep = std::getenv("IDOLGUARD_KEEP_SHOTS"); keep && *keep) {
             EXPECT_TRUE(game->writeScreenshot((std::filesystem::path(keep) / name).string()));
+        }
         return rgba;
     }
     game::startControl& home() { return *game->scene().find("startGame")->getComponent<game::startControl>(); }

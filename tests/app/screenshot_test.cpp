@@ -7,6 +7,7 @@
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -72,21 +73,12 @@ TEST(Screenshot, AStartedBattleShowsTheBattlefieldAndItsInterface) {
 
 namespace {
 
-// For looking at them: IDOLGUARD_KEEP_SHOTS=DIR keeps the pictures these tests take.
-void keep(const std::filesystem::path& shot) {
-    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
-        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-}
+using test::keep;
 
 // A dialog and a tip over a running battle change the picture where they are drawn.
 TEST(Screenshot, DialogsAndTipsDrawOverTheBattle) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     o.startBattle = "story";
     app::App game(o);
     ASSERT_TRUE(game.init());
@@ -127,11 +119,7 @@ namespace {
 // IDOLGUARD_KEEP_SHOTS); each shows its panel over the battle.
 TEST(Screenshot, WaveAnnouncementsShowTheirPanel) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     o.startBattle = "story";
     app::App game(o);
     ASSERT_TRUE(game.init());
@@ -177,11 +165,7 @@ namespace {
 // A returning player's start: the home screen with its title, the start button and the modes.
 TEST(Screenshot, TheHomeScreenGreetsAReturningPlayer) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     {
         app::App first(o);  // the very first start makes the profile (and the introductory battle)
         ASSERT_TRUE(first.init());
@@ -225,11 +209,7 @@ namespace {
 // The battle's settings panel and the defeat screen, for looking at.
 TEST(Screenshot, TheSettingsPanelAndTheEndScreen) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     o.startBattle = "story";
     app::App game(o);
     ASSERT_TRUE(game.init());
@@ -255,11 +235,7 @@ namespace {
 // The talent, curse and settings screens of the home, for looking at.
 TEST(Screenshot, TheTalentAndCurseScreens) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     {
         app::App first(o);
         ASSERT_TRUE(first.init());
@@ -292,11 +268,7 @@ namespace {
 
 TEST(Screenshot, TheAchievementScreen) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     {
         app::App first(o);
         ASSERT_TRUE(first.init());
@@ -324,11 +296,7 @@ namespace {
 // The tutorial's overlay over the tutorial battle, for looking at.
 TEST(Screenshot, TheTutorialOverTheBattle) {
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     {
         app::App first(o);
         ASSERT_TRUE(first.init());

@@ -11,6 +11,7 @@
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
 #include "game/powers/button_event.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -57,9 +58,7 @@ protected:
         Shot s;
         EXPECT_TRUE(game->writeScreenshot(path.string()));
         EXPECT_TRUE(game->readPicture(s.width, s.height, s.rgba));
-        if (const char* keep = std::getenv("IDOLGUARD_KEEP_SHOTS"); keep && *keep)
-            std::filesystem::copy_file(path, std::filesystem::path(keep) / path.filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
+        test::keep(path);
         return s;
     }
 };

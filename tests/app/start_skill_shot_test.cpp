@@ -10,15 +10,12 @@
 #include "app/app.h"
 #include "engine/ui/widgets.h"
 #include "game/home/start_control.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-void keep(const std::filesystem::path& shot) {
-    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
-        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-}
+using test::keep;
 
 std::set<std::uint32_t> coloursOf(app::App& game) {
     int width = 0, height = 0;
@@ -46,11 +43,7 @@ class StartSkillShot : public ::testing::TestWithParam<const char*> {};
 TEST_P(StartSkillShot, TheDeckTheSlotsAndTheDraw) {
     const std::string language = GetParam();
     test::TempDir dir;
-    app::Options o;
-    o.headless = true;
-    o.seed = 5;
-    o.dataDir = (dir.path() / "data").string();
-    o.screenshot = (dir.path() / "unused.png").string();
+    app::Options o = test::pictureOptions(dir.path(), 5);
     {
         app::App first(o);
         ASSERT_TRUE(first.init());

@@ -11,16 +11,12 @@
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
 #include "game/units/enemy_obj.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// For looking at them: IDOLGUARD_KEEP_SHOTS=DIR keeps the pictures these tests take.
-void keep(const std::filesystem::path& shot) {
-    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
-        std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-}
+using test::keep;
 
 struct Picture {
     int width = 0, height = 0;
@@ -42,11 +38,7 @@ protected:
 
     // A story battle with three soldiers standing on the field, or false without GL.
     bool startBattle() {
-        app::Options o;
-        o.headless = true;
-        o.seed = 5;
-        o.dataDir = (dir.path() / "data").string();
-        o.screenshot = (dir.path() / "unused.png").string();
+        app::Options o = test::pictureOptions(dir.path(), 5);
         o.startBattle = "story";
         game = std::make_unique<app::App>(o);
         EXPECT_TRUE(game->init());
