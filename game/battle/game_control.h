@@ -334,6 +334,8 @@ public:
     template <class T>
     void storeSave(std::string_view key, const T& value);
     bool isStoryFinalWave() const { return gameMode == 0 && waveNum == 21; }
+    // A kill mission is over, won or lost: its counters go and it counts as settled.
+    void closeKillMission();
     // The enemies of the current order (`enemyDistanceSort`), as units.
     enemyObj* listedEnemy(std::size_t i) const;
     eng::Node* bulletParent() const;

@@ -94,12 +94,7 @@ void gameControl::addKillCount(bool self) {
     // A kill mission: the counter shows the kills still missing.
     showCount(selfKillCountNode, shouldKillCount - selfKillNum);
     if (selfKillNum < shouldKillCount) return;
-    if (eng::Node* n = timeCountNode.get()) n->setActive(false);
-    if (eng::Node* n = selfKillCountNode.get()) n->setActive(false);
-    shouldKillCount = 0;
-    challengeTime = 0;
-    challengeTimeCount = 0;
-    missionComplete = true;
+    closeKillMission();
     if (extraMission[block][1] != 0) getExp(100, true);
     else changeCoin(1, 100);
 }
@@ -144,6 +139,15 @@ void gameControl::failGuardMission() {
     missionComplete = true;
     if (eng::Node* n = timeCountNode.get()) n->setActive(false);
     tools->showSmallTips(tools->getLocalString("extraMissionFail"));
+}
+
+void gameControl::closeKillMission() {
+    if (eng::Node* n = timeCountNode.get()) n->setActive(false);
+    if (eng::Node* n = selfKillCountNode.get()) n->setActive(false);
+    shouldKillCount = 0;
+    challengeTime = 0;
+    challengeTimeCount = 0;
+    missionComplete = true;
 }
 
 }  // namespace game

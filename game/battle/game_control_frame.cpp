@@ -118,12 +118,7 @@ void gameControl::advanceChallengeTimer(float dt) {
         killAllEnemy(true, true);
     } else if (waveNum % 5 == 2) {
         // The kill mission ran out.
-        if (eng::Node* n = timeCountNode.get()) n->setActive(false);
-        if (eng::Node* n = selfKillCountNode.get()) n->setActive(false);
-        shouldKillCount = 0;
-        challengeTime = 0;
-        challengeTimeCount = 0;
-        missionComplete = true;
+        closeKillMission();
         tools->showSmallTips(tools->getLocalString("extraMissionFail"));
     } else {
         const std::size_t block = static_cast<std::size_t>(waveNum / 5);

@@ -143,7 +143,7 @@ TEST_F(CommonAttack, TheAttackButtonStrikesAtTheAimMarker) {
 TEST_F(CommonAttack, TheAngleControlTurnsItsLine) {
     auto& battle = quietBattle();
     auto& bar = battle.angleControl->addComponent<eng::Slider>();
-    for (const auto [value, angle] : {std::pair{0.0f, 60.0f}, {1.0f, -60.0f}, {0.5f, 0.0f}}) {
+    for (const auto& [value, angle] : {std::pair{0.0f, 60.0f}, {1.0f, -60.0f}, {0.5f, 0.0f}}) {
         bar.setValue(value, false);
         battle.onAngleChange();
         EXPECT_FLOAT_EQ(battle.angleNow, angle);
