@@ -95,9 +95,10 @@ TEST_P(AllyOfferPicture, TheAllyOfferAndTheHellGroup) {
         if (eng::Node* jump = c->find("jump")) jump->getComponent<eng::Button>()->onClick.invoke();
     for (int i = 0; i < 30; ++i) game.frame(app::App::kHeadlessFrameTime);
 
+    // The angel who served has gone; the figures still standing are those of the offer now.
     game::npcObj* guide = nullptr;
-    for (auto* f : figures)
-        if (f->id == 8) guide = f;
+    for (const auto& slot : gc->npc)
+        if (auto* f = slot ? slot->getComponent<game::npcObj>() : nullptr; f && f->id == 8) guide = f;
     ASSERT_NE(guide, nullptr);
     gc->touchEvent({guide->node().position().x, guide->node().position().y + 1.5f});
     guide->buttonNode->getComponent<eng::Button>()->onClick.invoke();

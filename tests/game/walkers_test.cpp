@@ -166,10 +166,16 @@ TEST_F(Walkers, EscortsNeverSpeakAndAWalkerAtTheMiddleHeadsRight) {
     auto& escort = n->addComponent<runNPCControl>();
     escort.initNPC(false, true, sc, 0, false);
     EXPECT_EQ(escort.goal().x, runNPCControl::kExitX);
-    seconds(5);
-    EXPECT_EQ(escort.bubbleNode(), nullptr);
-    EXPECT_EQ(escort.talkCount, 0);
-    EXPECT_GT(n->position().x, 0);
+    // It crosses and leaves within the five seconds: look at it only while it is there.
+    const eng::Handle<eng::Node> walker = n->handle();
+    float lastX = 0;
+    for (int step = 0; step < 10 && walker; ++step) {
+        EXPECT_EQ(escort.bubbleNode(), nullptr);
+        EXPECT_EQ(escort.talkCount, 0);
+        lastX = n->position().x;
+        seconds(0.5f);
+    }
+    EXPECT_GT(lastX, 0);
     EXPECT_EQ(bubbles().childCount(), 0u);
 }
 
