@@ -30,6 +30,7 @@ const char* const kCodeTemplates[] = {
     "prefab/getNode",           "prefab/setting",           "prefab/npcParent",
     "prefab/npcButton",         "prefab/npcNameText",
     "prefab/chooseStartSkillNode", "prefab/skillIcon",     "prefab/skillStartChoose",
+    "prefab/advVideo",
     "Rigmo/Rigmo_Units/boss00", "Rigmo/Rigmo_Units/boss01", "Rigmo/Rigmo_Units/boss02",
     "Rigmo/Rigmo_Units/boss10", "Rigmo/Rigmo_Units/boss20", "Rigmo/Rigmo_Units/boss30",
     "Rigmo/Rigmo_Units/boss40"};

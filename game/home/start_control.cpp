@@ -90,6 +90,7 @@ void startControl::startUp(bool openHome) {
     startProfile(*this, *tools, *store, versionNumber(build::version), scene().random());
     applyVolumes();
     wireHomeButtons();
+    LoadExpressRewardAd();
     if (!openHome) return;
 
     changeExpNum(1, 0, false);
@@ -448,10 +449,5 @@ void startControl::resetStart(bool handExit) {
     changeGameMode(true);
 }
 
-void startControl::ShowExpressRewardAd(call /*onReward*/) {
-    // There is no rewarded-video service on this build: nothing is granted, and the dialog
-    // that asked stays open so the player can still decline.
-    if (tools) tools->showSmallTips(tools->getLocalString("adNotReady"));
-}
 
 }  // namespace game

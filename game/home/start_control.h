@@ -155,8 +155,17 @@ public:
     eng::Node* placeSkillTips(const eng::Node& near, eng::Vec2 offset);
     void hideSkillTips();
 
-    // Shows a rewarded video; `onReward` runs only when it was watched to the end.
+    // Rewarded videos (start_control_ads.cpp): one video is kept loaded; showing it runs
+    // `onReward` only when it was watched to the end.
+    void LoadExpressRewardAd();
     void ShowExpressRewardAd(call onReward);
+    // The loaded video, or none; and the reward of the one being shown.
+    eng::Handle<eng::Node> rewardAd;
+    call adsCall;
+    // Whether the video on screen holds a pause of the game (released as it closes).
+    bool videoPauses = false;
+    // How long our own video plays before its reward is earned (unscaled seconds).
+    static constexpr float kVideoSeconds = 5;
 
     float effectsVolume() const override { return sfxVolume; }
     void setGuideStep(int step) override;
@@ -202,6 +211,8 @@ private:
     void playTitleAnimation();
     eng::Routine titleSequence();
     void playHomeMusic();
+    eng::Routine playVideo();
+    void closeVideo();
     void applyVolumes();
     void leanWithTheWind();
     static constexpr float kStormLightning = 0.5f;

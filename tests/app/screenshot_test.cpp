@@ -318,3 +318,29 @@ TEST(Screenshot, TheTutorialOverTheBattle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The temple's video over a battle, halfway through, for looking at.
+TEST(Screenshot, TheRewardedVideoCoversTheGame) {
+    test::TempDir dir;
+    app::Options o = test::pictureOptions(dir.path(), 5);
+    o.startBattle = "story";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 10; ++i) game.frame(app::App::kHeadlessFrameTime);
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    bool paid = false;
+    sc->ShowExpressRewardAd([&paid] { paid = true; });
+    for (int i = 0; i < 150; ++i) game.frame(app::App::kHeadlessFrameTime);
+    EXPECT_FALSE(paid);
+    const auto shot = dir.path() / "rewarded_video.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    test::keep(shot);
+    Picture p;
+    ASSERT_TRUE(game.readPicture(p.width, p.height, p.rgba));
+    expectAFullPicture(p, 12, 0.92);
+}
+
+}  // namespace

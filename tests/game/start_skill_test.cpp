@@ -248,6 +248,14 @@ TEST_F(StartSkill, TheStoneButtonFollowsTheDay) {
     EXPECT_EQ(game->store().load<std::int32_t>("adsStoneTimes"), 1);
     EXPECT_EQ(text(panel("adv2Stone/text")), hub->getLocalString("advGetStone"));
     EXPECT_EQ(text(panel("icon/stoneNum")), "8/100");
+    // Then a watched video pays one stone and counts.
+    click(panel("adv2Stone"));
+    EXPECT_EQ(sc->stoneNum, 8);
+    frames(static_cast<int>(game::startControl::kVideoSeconds * 60) + 1);
+    EXPECT_EQ(sc->stoneNum, 9);
+    EXPECT_EQ(sc->adsStoneTimes, 2);
+    EXPECT_EQ(game->store().load<std::int32_t>("adsStoneTimes"), 2);
+    EXPECT_EQ(text(panel("icon/stoneNum")), "9/100");
     click(panel("close"));
     frames(1);
 
