@@ -15,26 +15,12 @@ namespace {
 
 using test::keep;
 
+class EnemyLook : public test::BattlePicture {};
+
 // Wounded enemies show their bars over their heads: red health, the armour strip, the shield
 // charges with their separators; a ranked one shows its name.
-TEST(EnemyLook, WoundedEnemiesShowTheirBarsAboveThem) {
-    test::TempDir dir;
-    app::Options o = test::pictureOptions(dir.path(), 5);
-    o.startBattle = "story";
-    app::App game(o);
-    ASSERT_TRUE(game.init());
-    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) game.frame(app::App::kHeadlessFrameTime);
-    };
-    frames(10);
-    auto* gc = game.scene().find("gameParent/mainGame")->getComponent<game::gameControl>();
-    ASSERT_NE(gc, nullptr);
-    gc->shuaNumCount = 0;
-    for (const auto& e : gc->enemyNow)
-        if (e) game.scene().destroy(e->node());
-    gc->enemyNow.clear();
-    frames(1);
+TEST_F(EnemyLook, WoundedEnemiesShowTheirBarsAboveThem) {
+    clearField();
 
     gc->enemyBless = {3, 5};  // armour and three shield charges on soldiers
     gc->setAEnemy(0, {-6, 2, 0});
@@ -53,11 +39,11 @@ TEST(EnemyLook, WoundedEnemiesShowTheirBarsAboveThem) {
     frames(2);
 
     const auto shot = dir.path() / "wounded_enemies.png";
-    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    ASSERT_TRUE(game->writeScreenshot(shot.string()));
     keep(shot);
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
-    ASSERT_TRUE(game.readPicture(w, h, rgba));
+    ASSERT_TRUE(game->readPicture(w, h, rgba));
     ASSERT_EQ(w, 1280);
 
     // The half-health soldier's bar: red on its left half, not on its right.

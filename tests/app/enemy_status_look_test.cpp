@@ -14,28 +14,13 @@ namespace {
 
 using test::keep;
 
+class EnemyStatusLook : public test::BattlePicture {};
+
 // Soldiers under each status: burning (fire at the feet, a warm figure), armour break (the
 // cracked mark over the head), cold (ice at the feet, an icy figure), shock (arcs), disarm (the
 // broken sword over the head) and stun (the rig's wobble), beside one without any.
-TEST(EnemyStatusLook, EachStatusShowsOnItsUnit) {
-    test::TempDir dir;
-    app::Options o = test::pictureOptions(dir.path(), 5);
-    o.startBattle = "story";
-    app::App game(o);
-    ASSERT_TRUE(game.init());
-    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) game.frame(app::App::kHeadlessFrameTime);
-    };
-    frames(10);
-    auto* gc = game.scene().find("gameParent/mainGame")->getComponent<game::gameControl>();
-    ASSERT_NE(gc, nullptr);
-    gc->shuaNumCount = 0;
-    gc->rewardEnemyNum = 0;
-    for (const auto& e : gc->enemyNow)
-        if (e) game.scene().destroy(e->node());
-    gc->enemyNow.clear();
-    frames(1);
+TEST_F(EnemyStatusLook, EachStatusShowsOnItsUnit) {
+    clearField();
 
     std::vector<game::enemyObj*> units;
     for (int i = 0; i < 7; ++i) {
@@ -58,14 +43,14 @@ TEST(EnemyStatusLook, EachStatusShowsOnItsUnit) {
     frames(20);
 
     const auto shot = dir.path() / "enemy_statuses.png";
-    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    ASSERT_TRUE(game->writeScreenshot(shot.string()));
     keep(shot);
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
-    ASSERT_TRUE(game.readPicture(w, h, rgba));
+    ASSERT_TRUE(game->readPicture(w, h, rgba));
 
     // Count the pixels of a hue around a unit's feet.
-    const auto* camera = game.scene().service<eng::Camera>();
+    const auto* camera = game->scene().service<eng::Camera>();
     ASSERT_NE(camera, nullptr);
     auto count = [&](const game::enemyObj& e, auto isHue) {
         const eng::Vec3 feet = camera->worldToScreen(e.node().position(), {static_cast<float>(w), static_cast<float>(h)});

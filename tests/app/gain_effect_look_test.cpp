@@ -13,30 +13,20 @@ namespace {
 
 using test::keep;
 
+class GainEffectLook : public test::BattlePicture {};
+
 // Halfway through their flight the coins of a gain are on the screen, between the bottom edge
 // and the coin counter at the top left.
-TEST(GainEffectLook, CoinsFlyUpToTheirCounter) {
-    test::TempDir dir;
-    app::Options o = test::pictureOptions(dir.path(), 5);
-    o.startBattle = "story";
-    app::App game(o);
-    ASSERT_TRUE(game.init());
-    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) game.frame(app::App::kHeadlessFrameTime);
-    };
-    frames(10);
-    auto* gc = game.scene().find("gameParent/mainGame")->getComponent<game::gameControl>();
-    ASSERT_NE(gc, nullptr);
+TEST_F(GainEffectLook, CoinsFlyUpToTheirCounter) {
     gc->getEffect(1, [] {});
     frames(24);
 
     const auto shot = dir.path() / "gain_coins.png";
-    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    ASSERT_TRUE(game->writeScreenshot(shot.string()));
     keep(shot);
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
-    ASSERT_TRUE(game.readPicture(w, h, rgba));
+    ASSERT_TRUE(game->readPicture(w, h, rgba));
     // Gold pixels in the middle band of the screen: the pieces in flight.
     int gold = 0;
     for (int y = h / 5; y < h * 4 / 5; ++y)

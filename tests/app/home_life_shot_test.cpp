@@ -7,6 +7,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/widgets.h"
 #include "game/home/start_control.h"
+#include "support/shots.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,13 +23,10 @@ struct HomeAfter {
         o.seed = seed;
         o.dataDir = (dir.path() / "data").string();
         o.screenshot = (dir.path() / "unused.png").string();
-        {
-            app::App first(o);  // makes the profile (and would begin the introductory battle)
-            EXPECT_TRUE(first.init());
-            first.frame(app::App::kHeadlessFrameTime);
-            first.store().save("guideStep", std::int32_t{3});
-            first.store().save("language", std::string_view(language));
-        }
+        test::returningPlayer(o, [&](eng::Store& store) {
+            store.save("guideStep", std::int32_t{3});
+            store.save("language", std::string_view(language));
+        });
         game = std::make_unique<app::App>(o);
         EXPECT_TRUE(game->init());
     }

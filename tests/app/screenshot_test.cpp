@@ -166,12 +166,9 @@ namespace {
 TEST(Screenshot, TheHomeScreenGreetsAReturningPlayer) {
     test::TempDir dir;
     app::Options o = test::pictureOptions(dir.path(), 5);
-    {
-        app::App first(o);  // the very first start makes the profile (and the introductory battle)
-        ASSERT_TRUE(first.init());
-        first.frame(app::App::kHeadlessFrameTime);
-        first.store().save("guideStep", std::int32_t{3});
-    }
+    test::returningPlayer(o, [&](eng::Store& store) {
+        store.save("guideStep", std::int32_t{3});
+    });
     app::App game(o);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
@@ -236,13 +233,10 @@ namespace {
 TEST(Screenshot, TheTalentAndCurseScreens) {
     test::TempDir dir;
     app::Options o = test::pictureOptions(dir.path(), 5);
-    {
-        app::App first(o);
-        ASSERT_TRUE(first.init());
-        first.frame(app::App::kHeadlessFrameTime);
-        first.store().save("guideStep", std::int32_t{3});
-        first.store().save("expNum", std::int32_t{1234});
-    }
+    test::returningPlayer(o, [&](eng::Store& store) {
+        store.save("guideStep", std::int32_t{3});
+        store.save("expNum", std::int32_t{1234});
+    });
     app::App game(o);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
@@ -269,12 +263,9 @@ namespace {
 TEST(Screenshot, TheAchievementScreen) {
     test::TempDir dir;
     app::Options o = test::pictureOptions(dir.path(), 5);
-    {
-        app::App first(o);
-        ASSERT_TRUE(first.init());
-        first.frame(app::App::kHeadlessFrameTime);
-        first.store().save("guideStep", std::int32_t{3});
-    }
+    test::returningPlayer(o, [&](eng::Store& store) {
+        store.save("guideStep", std::int32_t{3});
+    });
     app::App game(o);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
@@ -297,12 +288,9 @@ namespace {
 TEST(Screenshot, TheTutorialOverTheBattle) {
     test::TempDir dir;
     app::Options o = test::pictureOptions(dir.path(), 5);
-    {
-        app::App first(o);
-        ASSERT_TRUE(first.init());
-        first.frame(app::App::kHeadlessFrameTime);
-        first.store().save("guideStep", std::int32_t{1});
-    }
+    test::returningPlayer(o, [&](eng::Store& store) {
+        store.save("guideStep", std::int32_t{1});
+    });
     app::App game(o);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";

@@ -44,22 +44,19 @@ TEST_P(StartSkillShot, TheDeckTheSlotsAndTheDraw) {
     const std::string language = GetParam();
     test::TempDir dir;
     app::Options o = test::pictureOptions(dir.path(), 5);
-    {
-        app::App first(o);
-        ASSERT_TRUE(first.init());
-        first.frame(app::App::kHeadlessFrameTime);
-        first.store().save("guideStep", std::int32_t{3});
-        first.store().save("stoneNum", std::int32_t{23});
-        first.store().save("language", language);
-        first.store().save("startSkillPack", eng::IntArrayList{{{3001, 2, 0, 0},
-                                                                {3004, 1, 1, 0},
-                                                                {3009, 0, 0, 1},
-                                                                {3002, 3, 0, 0},
-                                                                {1006, 2, 0, 0},
-                                                                {1002, 1, 0, 0},
-                                                                {2003, 1, 0, 0},
-                                                                {2005, 0, 2, 0}}});
-    }
+    test::returningPlayer(o, [&](eng::Store& store) {
+        store.save("guideStep", std::int32_t{3});
+        store.save("stoneNum", std::int32_t{23});
+        store.save("language", language);
+        store.save("startSkillPack", eng::IntArrayList{{{3001, 2, 0, 0},
+                                                       {3004, 1, 1, 0},
+                                                       {3009, 0, 0, 1},
+                                                       {3002, 3, 0, 0},
+                                                       {1006, 2, 0, 0},
+                                                       {1002, 1, 0, 0},
+                                                       {2003, 1, 0, 0},
+                                                       {2005, 0, 2, 0}}});
+    });
     app::App game(o);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
