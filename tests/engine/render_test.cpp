@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
@@ -9,6 +11,15 @@ namespace {
 using eng::Rect;
 using eng::Vec2;
 using eng::Vec3;
+
+// Software GL's worker threads outlive every test that drew, and the leak checker can crash on
+// them at exit after the test passed; the tests' environment keeps the drawing on one thread.
+TEST(TestEnvironment, SoftwareGlDrawsWithoutWorkerThreads) {
+    if (!std::getenv("IDOLGUARD_TEST_TMP")) GTEST_SKIP() << "not started by ctest, which sets the environment";
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    ASSERT_NE(threads, nullptr);
+    EXPECT_STREQ(threads, "0");
+}
 
 TEST(Letterbox, KeepsSixteenByNineCentred) {
     struct Case {
