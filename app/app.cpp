@@ -172,6 +172,7 @@ void App::frame(float realSeconds) {
     if (window_ && !window_->pumpEvents(input_)) quit_ = true;
     const eng::Rect v = viewport();
     input_.setScreenSize({v.width, v.height});
+    if (observer_) observer_->beforeFrame(*this);
     scene_->frame(options_.headless ? kHeadlessFrameTime : realSeconds);
     ++framesRun_;
     if (reloadPending_) {
@@ -180,6 +181,7 @@ void App::frame(float realSeconds) {
         scene_.reset();
         if (!loadGameScene()) quit_ = true;
     }
+    if (observer_) observer_->afterFrame(*this);
     if (window_) window_->setTextInput(events_->wantsTextInput());
     if (renderer_) {
         render();

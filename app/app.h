@@ -29,6 +29,17 @@
 
 namespace app {
 
+class App;
+
+// Someone who watches every frame from outside the scene (the bot, a recorder): called before
+// the frame's scene work, once the platform's input is in, and after it.
+class FrameObserver {
+public:
+    virtual ~FrameObserver() = default;
+    virtual void beforeFrame(App& game) = 0;
+    virtual void afterFrame(App& game) = 0;
+};
+
 class App : public eng::SceneReload {
 public:
     explicit App(Options options);
@@ -49,6 +60,8 @@ public:
     void frame(float realSeconds);
     bool finished() const;
     void requestQuit() { quit_ = true; }
+    // One observer at a time; nullptr removes it.
+    void setFrameObserver(FrameObserver* observer) { observer_ = observer; }
 
     eng::Scene& scene() { return *scene_; }
     eng::Store& store() { return store_; }
@@ -99,6 +112,7 @@ private:
     eng::DrawList worldList_;
     std::unique_ptr<eng::Scene> scene_;
     std::unique_ptr<eng::EventSystem> events_;
+    FrameObserver* observer_ = nullptr;
     long framesRun_ = 0;
     bool quit_ = false;
     bool reloadPending_ = false;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/bot/autoplay.h"
 #include "app/check_data.h"
 #include "build_config.h"
 #include "engine/core/log.h"
@@ -26,6 +27,29 @@ void runRealtime(app::App& game) {
         game.frame(seconds);
         std::this_thread::sleep_until(now + kFrame);
     }
+}
+
+// The bot plays until its runs are done, a rule broke, or the game was closed.
+int autoplay(app::App& game, const app::Options& options) {
+    bot::AutoplaySettings settings;
+    settings.runs = options.autoplay == "campaign" ? options.runs : 1;
+    bot::Autoplay player(game, settings, options.seed.value_or(1));
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    while (!player.finished() && !game.finished() && !quitSignal) {
+        const auto now = clock::now();
+        game.frame(std::chrono::duration<float>(now - last).count());
+        last = now;
+        // In a window the bot plays at the speed a person would watch it.
+        if (!options.headless) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+    }
+    if (player.failed()) {
+        std::fprintf(stderr, "idolguard: the bot's run broke a rule at %s\n", player.failure().c_str());
+        return 1;
+    }
+    eng::log::info("the bot played ", player.runsPlayed(), " run", player.runsPlayed() == 1 ? "" : "s", " in ",
+                   game.framesRun(), " frames");
+    return 0;
 }
 
 }  // namespace
@@ -64,6 +88,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", game.store().dump().dump(2).c_str());
         return 0;
     }
+    if (!options.autoplay.empty()) return autoplay(game, options);
     if (options.headless) {
         while (!game.finished() && !quitSignal) game.frame(app::App::kHeadlessFrameTime);
         eng::log::info("ran ", game.framesRun(), " frames headless");

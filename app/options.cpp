@@ -29,6 +29,10 @@ std::string usage() {
            "  --start-battle MODE   go straight into a new run: story or endless\n"
            "  --export-art DIR      write the sprite atlases and contact sheets as PNG, then stop\n"
            "  --export-sounds DIR   write every sound and music track as WAV, then stop\n"
+           "  --autoplay MODE       the bot plays: story or endless (one new run), or campaign\n"
+           "                        (from the first launch on, --runs runs in a row); exits 1\n"
+           "                        when a rule of the game broke, saying which\n"
+           "  --runs N              runs the campaign plays (default 1)\n"
            "  --inspect NODE_PATH   at the end, print the fields of that node's components as JSON\n"
            "                        (\"startGame/seat\"; \"/\" is the scene root)\n"
            "  --store-dump          print the save's keys, types and values as JSON\n"
@@ -101,6 +105,21 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.startBattle = *v;
+        } else if (a == "--autoplay") {
+            const std::string* v = value("a game mode");
+            if (!v) return r;
+            if (*v != "story" && *v != "endless" && *v != "campaign") {
+                r.error = "--autoplay knows story, endless and campaign, not '" + *v + "'";
+                return r;
+            }
+            o.autoplay = *v;
+        } else if (a == "--runs") {
+            const std::string* v = value("a number of runs");
+            if (!v) return r;
+            if (!parseWhole(*v, o.runs) || o.runs < 1) {
+                r.error = "--runs needs a whole number of 1 or more, got '" + *v + "'";
+                return r;
+            }
         } else if (a == "--inspect") {
             const std::string* v = value("a node path");
             if (!v) return r;
@@ -117,6 +136,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             r.error = "unknown option '" + a + "'";
             return r;
         }
+    }
+    if (!o.autoplay.empty() && o.autoplay != "campaign") {
+        if (!o.startBattle.empty() && o.startBattle != o.autoplay) {
+            r.error = "--autoplay " + o.autoplay + " and --start-battle " + o.startBattle + " disagree";
+            return r;
+        }
+        o.startBattle = o.autoplay;
     }
     return r;
 }

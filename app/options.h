@@ -19,6 +19,8 @@ struct Options {
     std::string exportArt;               // write the atlases and contact sheets here, then stop
     std::string exportSounds;            // write every sound as a WAV file here, then stop
     std::string startBattle;             // "story" or "endless": go straight into a new run
+    std::string autoplay;                // "story", "endless" or "campaign": the bot plays
+    int runs = 1;                        // runs the bot's campaign plays
     std::string inspect;                 // print this node's components as JSON at the end
     bool storeDump = false;              // print the save's keys, types and values, then stop
     bool checkData = false;              // cross-check every table and asset, then stop

@@ -82,19 +82,35 @@ void EventSystem::process() {
     }
 }
 
-void EventSystem::layoutCanvases() {
+std::vector<Canvas*> EventSystem::layoutCanvases() {
     const Vec2 screen = screenSize();
-    for (Canvas* c : canvasesInHitOrder(scene_)) c->layout(screen);
+    std::vector<Canvas*> canvases = canvasesInHitOrder(scene_);
+    for (Canvas* c : canvases) c->layout(screen);
+    return canvases;
 }
 
 Node* EventSystem::raycastInterface(Vec2 screen) {
-    layoutCanvases();
-    const Hit hit = hitTest(screen);
+    const Hit hit = hitTest(screen, layoutCanvases());
     return hit.world ? nullptr : hit.node.get();
 }
 
-EventSystem::Hit EventSystem::hitTest(Vec2 screen) {
-    for (Canvas* c : canvasesInHitOrder(scene_))
+std::vector<Node*> EventSystem::raycastInterface(const std::vector<Vec2>& screenPoints) {
+    const std::vector<Canvas*> canvases = layoutCanvases();
+    std::vector<Node*> out;
+    out.reserve(screenPoints.size());
+    for (const Vec2 p : screenPoints) {
+        Node* hit = nullptr;
+        for (Canvas* c : canvases)
+            if ((hit = c->raycast(p))) break;
+        out.push_back(hit);
+    }
+    return out;
+}
+
+EventSystem::Hit EventSystem::hitTest(Vec2 screen) { return hitTest(screen, canvasesInHitOrder(scene_)); }
+
+EventSystem::Hit EventSystem::hitTest(Vec2 screen, const std::vector<Canvas*>& canvases) {
+    for (Canvas* c : canvases)
         if (Node* n = c->raycast(screen)) return {n->handle(), false, {}};
     if (const Camera* camera = scene_.service<Camera>()) {
         const Vec3 w = camera->screenToWorld({screen.x, screen.y, kGroundDepth}, screenSize());

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -28,6 +29,7 @@
 
 namespace eng {
 
+class Canvas;
 class Input;
 class InputField;
 class Node;
@@ -63,6 +65,9 @@ public:
     bool pointerOverInterface(int pointer) const;
     // The topmost interface node under a screen point (canvases laid out first), or nothing.
     Node* raycastInterface(Vec2 screen);
+    // The same for many points at once, laying the canvases out once: what a finger at each
+    // point would press (a tool that reads a whole screen asks this for every button).
+    std::vector<Node*> raycastInterface(const std::vector<Vec2>& screenPoints);
 
     // Ends every held pointer without clicks (the app lost focus, the scene changes).
     void cancelAll();
@@ -83,7 +88,8 @@ private:
     };
 
     Hit hitTest(Vec2 screen);
-    void layoutCanvases();
+    Hit hitTest(Vec2 screen, const std::vector<Canvas*>& canvasesInHitOrder);
+    std::vector<Canvas*> layoutCanvases();
     Vec2 screenSize() const;
     float canvasScale() const;
     Node* handlerNode(const Hit& hit, unsigned event) const;

@@ -1,0 +1,52 @@
+// A run played by the bot: before each frame it looks at the screen and moves its finger, after
+// each frame the invariants are checked. Counts the runs it finished (a battle left for the
+// home screen) and stops after the ones it was asked for, at the first broken rule, or when a
+// run goes on past its frame limit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "app/bot/bot_policy.h"
+#include "app/bot/hands.h"
+#include "app/bot/invariants.h"
+#include "app/bot/screen_view.h"
+
+namespace bot {
+
+struct AutoplaySettings {
+    int runs = 1;
+    long framesPerRun = 60L * 60 * 60;  // an hour of play at 60 frames a second
+    BotKnobs knobs;
+    InvariantLimits limits;
+};
+
+class Autoplay : public app::FrameObserver {
+public:
+    Autoplay(app::App& game, AutoplaySettings settings, std::uint32_t seed);
+    ~Autoplay() override;
+
+    void beforeFrame(app::App& game) override;
+    void afterFrame(app::App& game) override;
+
+    bool finished() const { return failed() || runsPlayed_ >= settings_.runs; }
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    int runsPlayed() const { return runsPlayed_; }
+
+private:
+    app::App& game_;
+    AutoplaySettings settings_;
+    BotPolicy policy_;
+    Hands hands_;
+    Invariants invariants_;
+    std::optional<ScreenView> view_;  // the screen after the last frame
+    std::string failure_;
+    int runsPlayed_ = 0;
+    bool inBattle_ = false;
+    long runStartFrame_ = 0;
+};
+
+}  // namespace bot

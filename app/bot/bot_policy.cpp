@@ -1,0 +1,196 @@
+#include "app/bot/bot_policy.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "engine/scene/node.h"
+
+namespace bot {
+namespace {
+
+// A whole number shown by a label ("120"), if it shows one.
+std::optional<int> numberShown(const eng::Node* n) {
+    const std::string text = ScreenReader::textOf(n);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+float apart(eng::Vec2 a, eng::Vec2 b) {
+    const eng::Vec2 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y);
+}
+
+}  // namespace
+
+BotPolicy::BotPolicy(BotKnobs knobs, std::uint32_t seed) : knobs_(std::move(knobs)), random_(seed) {}
+
+std::optional<Gesture> BotPolicy::decide(const ScreenView& view) {
+    if (auto g = answerModal(view)) return g;
+    if (view.battle) {
+        talentsDone_ = false;
+        talentsOpened_ = false;
+        return fight(view);
+    }
+    return playHome(view);
+}
+
+std::optional<Gesture> BotPolicy::answerModal(const ScreenView& view) {
+    if (view.guide) {
+        if (const Pressable* next = view.find("guideTalkButton")) return Gesture::tap(next->centre);
+        if (const Pressable* lit = view.find("guideButton")) return Gesture::tap(lit->centre);
+        return std::nullopt;  // a step that waits for the game
+    }
+    // A video plays to its end by itself; the game waits behind it, and so does the bot.
+    if (view.shown("commonCanvas/advVideo")) return std::nullopt;
+    if (const Pressable* next = view.find("talkNode", "next")) return Gesture::tap(next->centre);
+    if (const Pressable* yes = view.find("askNode", "yes")) return Gesture::tap(yes->centre);
+    if (const Pressable* home = view.find("endDarkBack", "backHome")) return Gesture::tap(home->centre);
+    if (const Pressable* start = view.find("newWaveTipsNode", "startButton")) return Gesture::tap(start->centre);
+    if (view.find("chooseSkill", "skill0") || view.find("chooseSkill", "jump")) return pickCard(view);
+    for (const char* weather : {"weather0", "weather1", "weather2"})
+        if (const Pressable* w = view.find("chooseWeather", weather)) return Gesture::tap(w->centre);
+    if (const Pressable* start = view.find("chooseStartSkillNode", "start")) return Gesture::tap(start->centre);
+    if (view.find("npcParent", "npcButton")) return visitAllies(view);
+    offerOpen_ = false;
+    if (view.find("talentNode", "close")) return buyTalent(view);
+    // Panels the bot did not mean to open are closed again.
+    for (const char* panel : {"achieveNode", "curseNode", "setting", "settingBattle"})
+        if (const Pressable* close = view.find(panel, "close")) return Gesture::tap(close->centre);
+    return std::nullopt;
+}
+
+std::optional<Gesture> BotPolicy::pickCard(const ScreenView& view) {
+    for (const std::string& kind : knobs_.cardKinds)
+        for (const char* card : {"skill0", "skill1", "skill2"})
+            if (const Pressable* p = view.find("chooseSkill", card))
+                if (ScreenReader::spriteOf(p->node ? p->node->find("typeImage") : nullptr) == kind)
+                    return Gesture::tap(p->centre);
+    for (const char* card : {"skill0", "skill1", "skill2"})
+        if (const Pressable* p = view.find("chooseSkill", card)) return Gesture::tap(p->centre);
+    if (const Pressable* skip = view.find("chooseSkill", "jump")) return Gesture::tap(skip->centre);
+    return std::nullopt;
+}
+
+std::optional<Gesture> BotPolicy::visitAllies(const ScreenView& view) {
+    if (!offerOpen_) {
+        offerOpen_ = true;
+        allyStep_ = 0;
+    }
+    // The offer's way on sits in the lower right corner; a figure's own button floats by it.
+    const Pressable* corner = nullptr;
+    const Pressable* figureButton = nullptr;
+    const eng::Vec2 lowerRight{view.screen.x, 0};
+    for (const Pressable& p : view.pressables) {
+        if (!p.named("npcButton") || !p.within("npcParent")) continue;
+        if (!corner || apart(p.centre, lowerRight) < apart(corner->centre, lowerRight)) {
+            if (corner) figureButton = corner;
+            corner = &p;
+        } else {
+            figureButton = &p;
+        }
+    }
+    if (knobs_.buyAllies) {
+        if (allyStep_ % 2 == 1) {
+            ++allyStep_;
+            if (figureButton) return Gesture::tap(figureButton->centre);
+        }
+        const std::size_t figure = static_cast<std::size_t>(allyStep_ / 2);
+        if (figure < view.allies.size() && figure < 3) {
+            ++allyStep_;
+            return Gesture::tap(view.allies[figure]);
+        }
+    }
+    return corner ? std::optional<Gesture>(Gesture::tap(corner->centre)) : std::nullopt;
+}
+
+std::optional<Gesture> BotPolicy::buyTalent(const ScreenView& view) {
+    const Pressable* close = view.find("talentNode", "close");
+    const eng::Node* panel = close && close->node ? close->node->parent() : nullptr;
+    const std::optional<int> experience = numberShown(panel ? panel->find("expNum") : nullptr);
+    const Pressable* cheapest = nullptr;
+    int cheapestCost = 0;
+    for (const Pressable& p : view.pressables) {
+        if (!p.named("add") || !p.within("talentNode")) continue;
+        const std::optional<int> cost = numberShown(p.node ? p.node->find("num") : nullptr);
+        if (!cost || !experience || *cost > *experience) continue;
+        if (!cheapest || *cost < cheapestCost) {
+            cheapest = &p;
+            cheapestCost = *cost;
+        }
+    }
+    if (cheapest) return Gesture::tap(cheapest->centre);
+    talentsDone_ = true;
+    return close ? std::optional<Gesture>(Gesture::tap(close->centre)) : std::nullopt;
+}
+
+std::optional<Gesture> BotPolicy::playHome(const ScreenView& view) {
+    handSkillArmed_ = false;
+    if (knobs_.buyTalents && !talentsDone_ && !talentsOpened_)
+        if (const Pressable* talents = view.find("talentButton")) {
+            talentsOpened_ = true;
+            return Gesture::tap(talents->centre);
+        }
+    if (const Pressable* start = view.find("homeCanvas", "startButton")) return Gesture::tap(start->centre);
+    return std::nullopt;
+}
+
+std::optional<std::pair<eng::Vec2, int>> BotPolicy::densestGroup(const ScreenView& view) const {
+    std::optional<std::pair<eng::Vec2, int>> best;
+    for (const eng::Vec2 centre : view.enemies) {
+        int weight = 0;
+        eng::Vec2 sum{};
+        int members = 0;
+        for (const eng::Vec2 other : view.enemies) {
+            if (apart(centre, other) > knobs_.groupRadius) continue;
+            const bool near = view.statue && apart(other, *view.statue) < knobs_.guardRadius;
+            weight += near ? 2 : 1;
+            sum += other;
+            ++members;
+        }
+        if (!best || weight > best->second)
+            best = std::pair{sum * (1.0f / static_cast<float>(members)), weight};
+    }
+    return best;
+}
+
+Gesture BotPolicy::tapNear(eng::Vec2 at) {
+    const float j = knobs_.aimJitter;
+    return Gesture::tap({at.x + random_.range(-j, j), at.y + random_.range(-j, j)});
+}
+
+std::optional<Gesture> BotPolicy::fight(const ScreenView& view) {
+    const auto group = densestGroup(view);
+    // An armed hand skill waits for its tap on the field.
+    if (view.shown("handSkillTips")) {
+        if (group) return tapNear(group->first);
+        if (view.statue) return tapNear(*view.statue + eng::Vec2{0, 150});
+        return std::nullopt;
+    }
+    if (auto g = switchWeather(view)) return g;
+    if (group && group->second >= knobs_.handSkillCrowd)
+        for (int i = 0; i < 5; ++i)
+            if (const Pressable* skill = view.find("handSkillButtonParent", "handSkillButton" + std::to_string(i)))
+                return Gesture::tap(skill->centre);
+    const eng::Node* bar = view.shown("selfBloodBar/energyBar/progress");
+    if (group && ScreenReader::fillOf(bar) >= knobs_.attackFill) return tapNear(group->first);
+    return std::nullopt;
+}
+
+std::optional<Gesture> BotPolicy::switchWeather(const ScreenView& view) {
+    const int crowd = static_cast<int>(view.enemies.size());
+    for (int i = 0; i < 3; ++i) {
+        static constexpr const char* kNames[] = {"rain", "snow", "wind"};
+        const Pressable* button = view.find("weatherParent", kNames[i]);
+        if (!button || !button->node) continue;
+        const bool on = ScreenReader::spriteOf(button->node->find("icon")) == "weather" + std::to_string(i) + "1";
+        const float energy = ScreenReader::fillOf(button->node->find("progress"));
+        if (!on && crowd >= knobs_.weatherCrowd && energy >= 0.99f) return Gesture::tap(button->centre);
+        if (on && crowd <= knobs_.weatherCalm) return Gesture::tap(button->centre);
+    }
+    return std::nullopt;
+}
+
+}  // namespace bot

@@ -1,0 +1,72 @@
+// How the bot plays: what it presses, given what is on the screen. A few knobs tune it; the
+// rules are the ones a plain but attentive player follows:
+//  - the tutorial, talk boxes, dialogs and announcements: the button that moves on;
+//  - the field: the common attack whenever its bar holds an attack, at the densest group of
+//    soldiers, the ones near the statue counted double; a charged hand skill at the same group
+//    once enough soldiers are there; a weather switched on when the field is crowded and its bar
+//    is full, off again when the field is nearly empty;
+//  - a skill choice: the first card of the kind it likes best (knob `cardKinds`), experience
+//    last; never a reroll, a skip only when no card can be taken;
+//  - an ally offer: once per offer, each figure is looked at and bought if the game lets it,
+//    then on to the next wave;
+//  - the revival offer: yes; a video: watched to the end;
+//  - home: the cheapest talent it can afford, again and again, then the start button.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/bot/hands.h"
+#include "app/bot/screen_view.h"
+#include "engine/core/random.h"
+
+namespace bot {
+
+struct BotKnobs {
+    int reactionFrames = 6;          // frames between two looks at the screen (0.1 s)
+    float groupRadius = 120;         // screen pixels: soldiers this close count as one group
+    float guardRadius = 360;         // screen pixels around the statue where soldiers count double
+    float attackFill = 0.1f;         // the attack bar's fill that holds one attack
+    int handSkillCrowd = 3;          // soldiers in the group before a hand skill is spent on it
+    int weatherCrowd = 8;            // soldiers on the field before a weather is switched on
+    int weatherCalm = 1;             // at most this many left and a weather goes off again
+    float aimJitter = 12;            // screen pixels a tap lands off the aimed point
+    // Card kinds by their type mark, most liked first.
+    std::array<std::string, 4> cardKinds{"statueSkill", "mission0", "blessIcon", "cup"};
+    bool buyTalents = true;
+    bool buyAllies = true;           // look at every figure of an offer and buy what the game allows
+};
+
+class BotPolicy {
+public:
+    BotPolicy(BotKnobs knobs, std::uint32_t seed);
+
+    // The next gesture, or nothing when there is nothing worth doing now.
+    std::optional<Gesture> decide(const ScreenView& view);
+    const BotKnobs& knobs() const { return knobs_; }
+
+private:
+    std::optional<Gesture> answerModal(const ScreenView& view);
+    std::optional<Gesture> playHome(const ScreenView& view);
+    std::optional<Gesture> pickCard(const ScreenView& view);
+    std::optional<Gesture> visitAllies(const ScreenView& view);
+    std::optional<Gesture> buyTalent(const ScreenView& view);
+    std::optional<Gesture> fight(const ScreenView& view);
+    std::optional<Gesture> switchWeather(const ScreenView& view);
+    // The densest group's centre and its weight (soldiers, near ones double).
+    std::optional<std::pair<eng::Vec2, int>> densestGroup(const ScreenView& view) const;
+    Gesture tapNear(eng::Vec2 at);
+
+    BotKnobs knobs_;
+    eng::Rng random_;
+    bool talentsDone_ = false;     // this visit home
+    bool talentsOpened_ = false;
+    bool handSkillArmed_ = false;
+    int allyStep_ = 0;             // figures looked at in this offer
+    bool offerOpen_ = false;
+};
+
+}  // namespace bot

@@ -1,0 +1,152 @@
+#include "app/bot/screen_view.h"
+
+#include "engine/render/camera.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
+
+namespace bot {
+namespace {
+
+// Soldiers and the allies' figures carry these tags on their root nodes.
+constexpr std::string_view kEnemyTag = "enemy";
+constexpr std::string_view kAllyTag = "npc";
+// The depth of the ground plane the camera looks at.
+constexpr float kGroundDepth = 0;
+
+bool isAbove(const eng::Node& ancestor, const eng::Node* n) {
+    for (; n; n = n->parent())
+        if (n == &ancestor) return true;
+    return false;
+}
+
+std::string pathOf(const eng::Node& n) {
+    std::vector<const eng::Node*> chain;
+    for (const eng::Node* p = &n; p && p->parent(); p = p->parent()) chain.push_back(p);
+    std::string out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!out.empty()) out += '/';
+        out += (*it)->name();
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Pressable::named(std::string_view name) const {
+    const auto slash = path.rfind('/');
+    return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1) == name;
+}
+
+bool Pressable::within(std::string_view ancestor) const {
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        if (slash == std::string_view::npos) return false;  // the last name is the node itself
+        if (rest.substr(0, slash) == ancestor) return true;
+        rest.remove_prefix(slash + 1);
+    }
+    return false;
+}
+
+const Pressable* ScreenView::find(std::string_view name) const {
+    for (const auto& p : pressables)
+        if (p.named(name)) return &p;
+    return nullptr;
+}
+
+const Pressable* ScreenView::find(std::string_view ancestor, std::string_view name) const {
+    for (const auto& p : pressables)
+        if (p.named(name) && p.within(ancestor)) return &p;
+    return nullptr;
+}
+
+bool ScreenView::onField(eng::Vec2 p) const {
+    return p.x >= 0 && p.y >= 0 && p.x <= screen.x && p.y <= screen.y;
+}
+
+const eng::Node* ScreenView::shown(std::string_view path) const {
+    for (eng::Node* from : {root, battleInterface}) {
+        const eng::Node* n = from ? from->find(path) : nullptr;
+        if (n && n->activeInHierarchy()) return n;
+    }
+    return nullptr;
+}
+
+ScreenReader::ScreenReader(eng::Scene& scene, eng::EventSystem& events) : scene_(scene), events_(events) {}
+
+ScreenView ScreenReader::read(eng::Vec2 screen) {
+    ScreenView view;
+    view.screen = screen;
+    view.root = &scene_.root();
+    view.battleInterface = scene_.find("gameParent/mainGame/battleCanvas/UIParent");
+    readInterface(view);
+    readField(view);
+    return view;
+}
+
+void ScreenReader::readInterface(ScreenView& view) {
+    std::vector<Pressable> candidates;
+    std::vector<eng::Vec2> centres;
+    for (eng::Canvas* canvas : scene_.root().getComponentsInChildren<eng::Canvas>()) {
+        if (!canvas->node().activeInHierarchy()) continue;
+        canvas->layout(view.screen);
+        if (canvas->node().name() == "battleCanvas") view.battle = true;
+        canvas->node().forEach(
+            [&](eng::Node& n) {
+                if (n.name() == "guideNode") view.guide = true;
+                auto* button = n.getComponent<eng::Button>();
+                if (!button || !button->isInteractable()) return;
+                const eng::UiPlacement* at = canvas->placementOf(n);
+                if (!at) return;
+                const eng::Vec2 centre = canvas->canvasToScreen(at->toCanvas.apply(at->rect.center()));
+                const eng::Vec2 size = canvas->canvasToScreen({at->rect.width, at->rect.height});
+                candidates.push_back({n.handle(), pathOf(n), centre, size});
+                centres.push_back(centre);
+            },
+            false);
+    }
+    // Only what a finger there would really press: nothing lies over it.
+    const std::vector<eng::Node*> hits = events_.raycastInterface(centres);
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (eng::Node* n = candidates[i].node.get(); n && isAbove(*n, hits[i]))
+            view.pressables.push_back(std::move(candidates[i]));
+}
+
+void ScreenReader::readField(ScreenView& view) {
+    const eng::Camera* camera = scene_.service<eng::Camera>();
+    if (!camera) return;
+    auto toScreen = [&](const eng::Node& n) {
+        const eng::Vec3 w = n.position();
+        return camera->worldToScreen({w.x, w.y, kGroundDepth}, view.screen).xy();
+    };
+    if (eng::Node* seat = scene_.find("seat"); seat && seat->activeInHierarchy()) view.statue = toScreen(*seat);
+    eng::Node* battle = scene_.find("gameParent/mainGame/enemyParent");
+    if (!battle || !battle->activeInHierarchy()) return;
+    for (const auto& child : battle->children()) {
+        if (!child->activeInHierarchy()) continue;
+        const eng::Vec2 at = toScreen(*child);
+        if (child->tag() == kEnemyTag && view.onField(at)) view.enemies.push_back(at);
+        if (child->tag() == kAllyTag) view.allies.push_back(at);
+    }
+}
+
+float ScreenReader::fillOf(const eng::Node* n) {
+    const auto* image = n ? n->getComponent<eng::Image>() : nullptr;
+    return image ? image->fillAmount : 0;
+}
+
+std::string ScreenReader::spriteOf(const eng::Node* n) {
+    const auto* image = n ? n->getComponent<eng::Image>() : nullptr;
+    return image ? image->sprite : std::string();
+}
+
+std::string ScreenReader::textOf(const eng::Node* n) {
+    const auto* label = n ? n->getComponent<eng::Label>() : nullptr;
+    return label ? label->text : std::string();
+}
+
+}  // namespace bot

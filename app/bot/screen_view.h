@@ -1,0 +1,69 @@
+// What a player sees on the screen, read off the scene: every button they could press (shown,
+// pressable and not covered by anything), where the soldiers and the statue stand, and a few
+// things the interface shows (fill bars, sprites). The bot decides from this and nothing else.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+
+namespace eng {
+class EventSystem;
+class Node;
+class Scene;
+}  // namespace eng
+
+namespace bot {
+
+struct Pressable {
+    eng::Handle<eng::Node> node;
+    std::string path;     // node names from the scene root, joined by "/"
+    eng::Vec2 centre{};   // screen pixels, origin bottom left
+    eng::Vec2 size{};     // screen pixels
+    bool named(std::string_view name) const;       // the node's own name
+    bool within(std::string_view ancestor) const;  // a node of that name is above it
+};
+
+struct ScreenView {
+    eng::Vec2 screen{1280, 720};
+    std::vector<Pressable> pressables;  // in drawing order: later ones lie on top
+    std::vector<eng::Vec2> enemies;     // screen points of the soldiers on the field
+    std::vector<eng::Vec2> allies;      // the figures of an ally offer
+    std::optional<eng::Vec2> statue;
+    bool battle = false;                // a battle's interface is up
+    bool guide = false;                 // the tutorial's overlay is up
+
+    const Pressable* find(std::string_view name) const;
+    const Pressable* find(std::string_view ancestor, std::string_view name) const;
+    bool onField(eng::Vec2 screenPoint) const;
+    // The node at that name path if it is shown: from the scene root, else from the battle's
+    // interface ("handSkillTips").
+    const eng::Node* shown(std::string_view path) const;
+
+    eng::Node* root = nullptr;
+    eng::Node* battleInterface = nullptr;
+};
+
+class ScreenReader {
+public:
+    ScreenReader(eng::Scene& scene, eng::EventSystem& events);
+    ScreenView read(eng::Vec2 screen);
+
+    // Helpers the policy uses to read what a shown node displays.
+    static float fillOf(const eng::Node* n);                // an image's fill, 0 when none
+    static std::string spriteOf(const eng::Node* n);        // an image's sprite name
+    static std::string textOf(const eng::Node* n);          // a label's text
+
+private:
+    void readInterface(ScreenView& view);
+    void readField(ScreenView& view);
+
+    eng::Scene& scene_;
+    eng::EventSystem& events_;
+};
+
+}  // namespace bot
