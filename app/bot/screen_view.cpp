@@ -103,6 +103,8 @@ void ScreenReader::readInterface(ScreenView& view) {
                 const eng::UiPlacement* at = canvas->placementOf(n);
                 if (!at) return;
                 const eng::Vec2 centre = canvas->canvasToScreen(at->toCanvas.apply(at->rect.center()));
+                // A finger cannot press what lies off the screen.
+                if (!view.onField(centre)) return;
                 const eng::Vec2 size = canvas->canvasToScreen({at->rect.width, at->rect.height});
                 candidates.push_back({n.handle(), pathOf(n), centre, size});
                 centres.push_back(centre);
