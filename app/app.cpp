@@ -48,12 +48,16 @@ App::~App() {
 bool App::init() {
     if (!findAssets()) return false;
     store_.open(saveSettings());  // reports by itself what it found
+    startedWithoutSave_ = store_.dump().empty();
     return initAfterSave();
 }
 
 void App::initThen(std::function<void(bool)> ready) {
     if (!findAssets()) return ready(false);
-    store_.openThen(saveSettings(), [this, ready = std::move(ready)](eng::Store::OpenResult) { ready(initAfterSave()); });
+    store_.openThen(saveSettings(), [this, ready = std::move(ready)](eng::Store::OpenResult) {
+        startedWithoutSave_ = store_.dump().empty();
+        ready(initAfterSave());
+    });
 }
 
 bool App::findAssets() {
@@ -96,10 +100,10 @@ bool App::initAfterSave() {
 }
 
 bool App::loadGameScene() {
-    const std::uint32_t seed =
-        options_.seed ? *options_.seed
-                      : static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    scene_ = std::make_unique<eng::Scene>(seed);
+    if (!seed_)
+        seed_ = options_.seed ? *options_.seed
+                              : static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    scene_ = std::make_unique<eng::Scene>(*seed_);
     scene_->setService<eng::Input>(&input_);
     scene_->setService<eng::Camera>(&camera_);
     scene_->setService<eng::TextureStore>(&textures_);
@@ -172,8 +176,8 @@ void App::frame(float realSeconds) {
     if (window_ && !window_->pumpEvents(input_)) quit_ = true;
     const eng::Rect v = viewport();
     input_.setScreenSize({v.width, v.height});
-    if (observer_) observer_->beforeFrame(*this);
-    scene_->frame(options_.headless ? kHeadlessFrameTime : realSeconds);
+    for (FrameObserver* o : observers_) o->beforeFrame(*this);
+    scene_->frame(options_.headless && !givenFrameTimes_ ? kHeadlessFrameTime : realSeconds);
     ++framesRun_;
     if (reloadPending_) {
         reloadPending_ = false;
@@ -181,7 +185,7 @@ void App::frame(float realSeconds) {
         scene_.reset();
         if (!loadGameScene()) quit_ = true;
     }
-    if (observer_) observer_->afterFrame(*this);
+    for (FrameObserver* o : observers_) o->afterFrame(*this);
     if (window_) window_->setTextInput(events_->wantsTextInput());
     if (renderer_) {
         render();

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/options.h"
 #include "engine/audio/audio_system.h"
@@ -60,14 +62,22 @@ public:
     void frame(float realSeconds);
     bool finished() const;
     void requestQuit() { quit_ = true; }
-    // One observer at a time; nullptr removes it.
-    void setFrameObserver(FrameObserver* observer) { observer_ = observer; }
+    // Observers are called in the order they were added (the bot's finger before a recorder
+    // that writes down what it pressed).
+    void addFrameObserver(FrameObserver* observer) { observers_.push_back(observer); }
+    void removeFrameObserver(FrameObserver* observer) { std::erase(observers_, observer); }
+    // Frames take the time they are given even headless (a replay of a game played in a window).
+    void useGivenFrameTimes(bool given) { givenFrameTimes_ = given; }
 
     eng::Scene& scene() { return *scene_; }
     eng::Store& store() { return store_; }
     eng::Input& input() { return input_; }
     long framesRun() const { return framesRun_; }
     const Options& options() const { return options_; }
+    // The seed of the game's random source (--seed, or the clock's at the first start).
+    std::uint32_t seed() const { return seed_.value_or(0); }
+    // The save held nothing when the game started.
+    bool startedWithoutSave() const { return startedWithoutSave_; }
     bool hasPicture() const { return renderer_ != nullptr; }
     // Draws the current frame again and writes it as a PNG. False without a picture.
     bool writeScreenshot(const std::string& path);
@@ -112,7 +122,10 @@ private:
     eng::DrawList worldList_;
     std::unique_ptr<eng::Scene> scene_;
     std::unique_ptr<eng::EventSystem> events_;
-    FrameObserver* observer_ = nullptr;
+    std::vector<FrameObserver*> observers_;
+    bool givenFrameTimes_ = false;
+    std::optional<std::uint32_t> seed_;
+    bool startedWithoutSave_ = false;
     long framesRun_ = 0;
     bool quit_ = false;
     bool reloadPending_ = false;

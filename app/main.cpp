@@ -1,11 +1,14 @@
 // Entry point: reads the command line and drives the application's frames.
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <thread>
 
 #include "app/app.h"
 #include "app/bot/autoplay.h"
+#include "app/replay.h"
 #include "app/check_data.h"
 #include "build_config.h"
 #include "engine/core/log.h"
@@ -29,11 +32,23 @@ void runRealtime(app::App& game) {
     }
 }
 
+// Where a failed bot run leaves its replay when no --record was given.
+std::string failureReplayPath(const app::App& game) {
+    return "bot-failure-" + std::to_string(game.seed()) + ".replay.json";
+}
+
 // The bot plays until its runs are done, a rule broke, or the game was closed.
 int autoplay(app::App& game, const app::Options& options) {
     bot::AutoplaySettings settings;
     settings.runs = options.autoplay == "campaign" ? options.runs : 1;
-    bot::Autoplay player(game, settings, options.seed.value_or(1));
+    bot::Autoplay player(game, settings, game.seed());
+    app::Replay header;
+    header.seed = game.seed();
+    header.autoplay = options.autoplay;
+    header.startBattle = options.startBattle;
+    header.runs = settings.runs;
+    header.freshProfile = game.startedWithoutSave();
+    app::ReplayRecorder recorder(game, header, !options.headless);
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     while (!player.finished() && !game.finished() && !quitSignal) {
@@ -43,13 +58,77 @@ int autoplay(app::App& game, const app::Options& options) {
         // In a window the bot plays at the speed a person would watch it.
         if (!options.headless) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
+    const std::string replayPath =
+        !options.record.empty() ? options.record : player.failed() ? failureReplayPath(game) : std::string();
+    if (!replayPath.empty()) {
+        std::string error;
+        if (!recorder.replay().save(replayPath, error)) std::fprintf(stderr, "idolguard: %s\n", error.c_str());
+    }
     if (player.failed()) {
-        std::fprintf(stderr, "idolguard: the bot's run broke a rule at %s\n", player.failure().c_str());
+        std::fprintf(stderr, "idolguard: the bot's run broke a rule at %s\n  its replay: %s\n", player.failure().c_str(),
+                     replayPath.c_str());
+        if (game.hasPicture()) {
+            const std::string shot = replayPath + ".png";
+            if (game.writeScreenshot(shot)) std::fprintf(stderr, "  its last frame: %s\n", shot.c_str());
+        }
         return 1;
     }
     eng::log::info("the bot played ", player.runsPlayed(), " run", player.runsPlayed() == 1 ? "" : "s", " in ",
                    game.framesRun(), " frames");
     return 0;
+}
+
+// A recorded run played back on a new profile of its own.
+int replay(const app::Options& given) {
+    std::string error;
+    auto recording = app::Replay::load(given.replay, error);
+    if (!recording) {
+        std::fprintf(stderr, "idolguard: cannot play the replay %s\n", error.c_str());
+        return 2;
+    }
+    if (!recording->freshProfile) {
+        std::fprintf(stderr, "idolguard: %s began on a profile that had a save; only runs begun on a new "
+                             "profile can be played back\n", given.replay.c_str());
+        return 2;
+    }
+    namespace fs = std::filesystem;
+    app::Options options = given;
+    options.replay.clear();
+    options.seed = recording->seed;
+    options.startBattle = recording->startBattle;
+    std::string scratch;
+    if (options.dataDir.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "idolguard-replay-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "idolguard: no temporary folder for the replay's profile\n");
+            return 1;
+        }
+        options.dataDir = scratch = pattern;
+    }
+    int result = 0;
+    {
+        app::App game(options);
+        if (!game.init()) return 1;
+        app::ReplayPlayer player(game, *recording);
+        while (!player.finished() && !game.finished() && !quitSignal) {
+            const auto start = std::chrono::steady_clock::now();
+            game.frame(player.nextFrameTime());
+            if (!options.headless) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+        }
+        if (player.failed()) {
+            std::fprintf(stderr, "idolguard: the replay parted from its recording at %s\n", player.failure().c_str());
+            result = 1;
+        } else if (game.framesRun() < recording->frames) {
+            std::fprintf(stderr, "idolguard: the replay stopped at frame %ld of %ld\n", game.framesRun(),
+                         recording->frames);
+            result = 1;
+        } else {
+            eng::log::info("the replay matches its recording over ", recording->frames, " frames");
+        }
+    }
+    std::error_code ec;
+    if (!scratch.empty()) fs::remove_all(scratch, ec);
+    return result;
 }
 
 }  // namespace
@@ -81,6 +160,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, onQuitSignal);
     std::signal(SIGTERM, onQuitSignal);
+    if (!options.replay.empty()) return replay(options);
     app::App game(options);
     if (!game.init()) return 1;
     if (bool ok = true; game.runExports(ok)) return ok ? 0 : 1;

@@ -33,6 +33,9 @@ std::string usage() {
            "                        (from the first launch on, --runs runs in a row); exits 1\n"
            "                        when a rule of the game broke, saying which\n"
            "  --runs N              runs the campaign plays (default 1)\n"
+           "  --record FILE         write the run's input and fingerprints to FILE (a replay)\n"
+           "  --replay FILE         play a recorded run back on a new profile; exits 1 at the\n"
+           "                        first frame that differs from the recording, naming it\n"
            "  --inspect NODE_PATH   at the end, print the fields of that node's components as JSON\n"
            "                        (\"startGame/seat\"; \"/\" is the scene root)\n"
            "  --store-dump          print the save's keys, types and values as JSON\n"
@@ -120,6 +123,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--runs needs a whole number of 1 or more, got '" + *v + "'";
                 return r;
             }
+        } else if (a == "--record" || a == "--replay") {
+            const std::string* v = value("a file name");
+            if (!v) return r;
+            (a == "--record" ? o.record : o.replay) = *v;
         } else if (a == "--inspect") {
             const std::string* v = value("a node path");
             if (!v) return r;
@@ -136,6 +143,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             r.error = "unknown option '" + a + "'";
             return r;
         }
+    }
+    if (!o.replay.empty() && (!o.autoplay.empty() || !o.record.empty() || !o.startBattle.empty())) {
+        r.error = "--replay takes its options from the recording";
+        return r;
     }
     if (!o.autoplay.empty() && o.autoplay != "campaign") {
         if (!o.startBattle.empty() && o.startBattle != o.autoplay) {

@@ -21,6 +21,8 @@ struct Options {
     std::string startBattle;             // "story" or "endless": go straight into a new run
     std::string autoplay;                // "story", "endless" or "campaign": the bot plays
     int runs = 1;                        // runs the bot's campaign plays
+    std::string record;                  // write the run's replay here
+    std::string replay;                  // play this replay back
     std::string inspect;                 // print this node's components as JSON at the end
     bool storeDump = false;              // print the save's keys, types and values, then stop
     bool checkData = false;              // cross-check every table and asset, then stop

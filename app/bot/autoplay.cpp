@@ -10,10 +10,10 @@ Autoplay::Autoplay(app::App& game, AutoplaySettings settings, std::uint32_t seed
       settings_(std::move(settings)),
       policy_(settings_.knobs, seed),
       invariants_(game, settings_.limits) {
-    game_.setFrameObserver(this);
+    game_.addFrameObserver(this);
 }
 
-Autoplay::~Autoplay() { game_.setFrameObserver(nullptr); }
+Autoplay::~Autoplay() { game_.removeFrameObserver(this); }
 
 void Autoplay::beforeFrame(app::App& game) {
     if (finished()) return;

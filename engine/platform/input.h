@@ -30,6 +30,8 @@ public:
     void push(InputEvent e);
     // Takes every event that arrived since the last call.
     std::vector<InputEvent> drain();
+    // The events waiting for the next drain (a recorder reads them).
+    const std::vector<InputEvent>& pending() const { return events_; }
 
     // Screen size of the game's picture in pixels.
     Vec2 screenSize() const { return screenSize_; }

@@ -1,0 +1,191 @@
+#include "app/replay.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_hash.h"
+
+namespace app {
+namespace {
+
+using nlohmann::json;
+
+const char* kindName(eng::InputEvent::Kind k) {
+    switch (k) {
+        case eng::InputEvent::Kind::pointerDown: return "down";
+        case eng::InputEvent::Kind::pointerUp: return "up";
+        case eng::InputEvent::Kind::pointerMove: return "move";
+        case eng::InputEvent::Kind::key: return "key";
+        case eng::InputEvent::Kind::text: return "text";
+    }
+    return "move";
+}
+
+std::optional<eng::InputEvent::Kind> kindOf(const std::string& name) {
+    for (auto k : {eng::InputEvent::Kind::pointerDown, eng::InputEvent::Kind::pointerUp,
+                   eng::InputEvent::Kind::pointerMove, eng::InputEvent::Kind::key, eng::InputEvent::Kind::text})
+        if (name == kindName(k)) return k;
+    return std::nullopt;
+}
+
+std::string hex(std::uint64_t v) {
+    std::ostringstream out;
+    out << std::hex << std::setw(16) << std::setfill('0') << v;
+    return out.str();
+}
+
+json eventJson(const Replay::Event& e) {
+    json j = {{"frame", e.frame}, {"kind", kindName(e.event.kind)}};
+    switch (e.event.kind) {
+        case eng::InputEvent::Kind::key:
+            j["key"] = static_cast<int>(e.event.key);
+            j["pressed"] = e.event.pressed;
+            break;
+        case eng::InputEvent::Kind::text: j["text"] = e.event.text; break;
+        default:
+            j["pointer"] = e.event.pointer;
+            j["x"] = e.event.position.x;
+            j["y"] = e.event.position.y;
+    }
+    return j;
+}
+
+Replay::Event eventFrom(const json& j) {
+    Replay::Event e;
+    e.frame = j.at("frame").get<long>();
+    const auto kind = kindOf(j.at("kind").get<std::string>());
+    if (!kind) throw std::invalid_argument("unknown event kind \"" + j.at("kind").get<std::string>() + "\"");
+    e.event.kind = *kind;
+    switch (*kind) {
+        case eng::InputEvent::Kind::key:
+            e.event.key = static_cast<eng::Key>(j.at("key").get<int>());
+            e.event.pressed = j.at("pressed").get<bool>();
+            break;
+        case eng::InputEvent::Kind::text: e.event.text = j.at("text").get<std::string>(); break;
+        default:
+            e.event.pointer = j.at("pointer").get<int>();
+            e.event.position = {j.at("x").get<float>(), j.at("y").get<float>()};
+    }
+    return e;
+}
+
+}  // namespace
+
+std::string Replay::toText() const {
+    json events_ = json::array();
+    for (const Event& e : events) events_.push_back(eventJson(e));
+    json hashes_ = json::array();
+    for (const auto& [frame, hash] : hashes) hashes_.push_back({frame, hex(hash)});
+    json j = {{"format", kFormat},   {"seed", seed},         {"autoplay", autoplay}, {"startBattle", startBattle},
+              {"runs", runs},        {"freshProfile", freshProfile}, {"frames", frames},
+              {"frameTimes", frameTimes}, {"events", events_}, {"hashes", hashes_}};
+    return j.dump(1);
+}
+
+std::optional<Replay> Replay::fromText(const std::string& text, std::string& error) {
+    try {
+        const json j = json::parse(text);
+        if (j.at("format").get<int>() != kFormat) {
+            error = "format " + std::to_string(j.at("format").get<int>()) + ", this build reads format " +
+                    std::to_string(kFormat);
+            return std::nullopt;
+        }
+        Replay r;
+        r.seed = j.at("seed").get<std::uint32_t>();
+        r.autoplay = j.at("autoplay").get<std::string>();
+        r.startBattle = j.at("startBattle").get<std::string>();
+        r.runs = j.at("runs").get<int>();
+        r.freshProfile = j.at("freshProfile").get<bool>();
+        r.frames = j.at("frames").get<long>();
+        r.frameTimes = j.at("frameTimes").get<std::vector<float>>();
+        for (const json& e : j.at("events")) r.events.push_back(eventFrom(e));
+        for (const json& h : j.at("hashes"))
+            r.hashes.emplace_back(h.at(0).get<long>(), std::stoull(h.at(1).get<std::string>(), nullptr, 16));
+        if (!r.frameTimes.empty() && static_cast<long>(r.frameTimes.size()) != r.frames) {
+            error = "it has " + std::to_string(r.frameTimes.size()) + " frame times for " + std::to_string(r.frames) +
+                    " frames";
+            return std::nullopt;
+        }
+        return r;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
+bool Replay::save(const std::string& path, std::string& error) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << toText() << '\n';
+    out.close();
+    if (!out) {
+        error = "could not write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::optional<Replay> Replay::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "could not read " + path;
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto r = fromText(text.str(), error);
+    if (!r) error = path + ": " + error;
+    return r;
+}
+
+ReplayRecorder::ReplayRecorder(App& game, Replay header, bool realFrameTimes)
+    : game_(game), replay_(std::move(header)), realFrameTimes_(realFrameTimes) {
+    replay_.frames = 0;
+    game_.addFrameObserver(this);
+}
+
+ReplayRecorder::~ReplayRecorder() { game_.removeFrameObserver(this); }
+
+void ReplayRecorder::beforeFrame(App& game) {
+    for (const eng::InputEvent& e : game.input().pending()) replay_.events.push_back({game.framesRun(), e});
+}
+
+void ReplayRecorder::afterFrame(App& game) {
+    ++replay_.frames;
+    if (realFrameTimes_) replay_.frameTimes.push_back(game.scene().clock().unscaledDeltaTime());
+    if (game.framesRun() % Replay::kHashInterval == 0)
+        replay_.hashes.emplace_back(game.framesRun(), eng::hashScene(game.scene()));
+}
+
+ReplayPlayer::ReplayPlayer(App& game, Replay replay) : game_(game), replay_(std::move(replay)) {
+    game_.useGivenFrameTimes(!replay_.frameTimes.empty());
+    game_.addFrameObserver(this);
+}
+
+ReplayPlayer::~ReplayPlayer() { game_.removeFrameObserver(this); }
+
+float ReplayPlayer::nextFrameTime() const {
+    const auto frame = static_cast<std::size_t>(game_.framesRun());
+    return frame < replay_.frameTimes.size() ? replay_.frameTimes[frame] : App::kHeadlessFrameTime;
+}
+
+void ReplayPlayer::beforeFrame(App& game) {
+    while (nextEvent_ < replay_.events.size() && replay_.events[nextEvent_].frame <= game.framesRun())
+        game.input().push(replay_.events[nextEvent_++].event);
+}
+
+void ReplayPlayer::afterFrame(App& game) {
+    if (failed() || nextHash_ >= replay_.hashes.size()) return;
+    const auto [frame, recorded] = replay_.hashes[nextHash_];
+    if (frame != game.framesRun()) return;
+    ++nextHash_;
+    const std::uint64_t now = eng::hashScene(game.scene());
+    if (now != recorded)
+        failure_ = "frame " + std::to_string(frame) + ": the game differs from the recording (state " + hex(now) +
+                   ", recorded " + hex(recorded) + ")";
+}
+
+}  // namespace app
