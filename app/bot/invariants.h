@@ -37,6 +37,7 @@ public:
     // is broken; failure() then says which, at which frame.
     bool check(const ScreenView& view, bool fingerDown);
     const std::string& failure() const { return failure_; }
+    InvariantLimits& limits() { return limits_; }
     bool failed() const { return !failure_.empty(); }
 
 private:

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/bot/autoplay.h"
+#include "app/bot/invariants.h"
+#include "app/bot/screen_view.h"
+#include "app/replay.h"
+#include "engine/core/log.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
+#include "game/units/enemy_obj.h"
+#include "support/battle.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test::BattleTest;
+
+class BotRules : public BattleTest {
+public:
+    // The table of broken rules reaches into the battle.
+    using BattleTest::gc;
+    using BattleTest::hub;
+
+protected:
+    bot::ScreenView look() {
+        bot::ScreenReader reader(scene(), *scene().service<eng::EventSystem>());
+        return reader.read(game->input().screenSize());
+    }
+    // Frames with the rules checked after each, until one breaks or the frames run out.
+    std::string playChecked(bot::Invariants& rules, int n) {
+        for (int i = 0; i < n && !rules.failed(); ++i) {
+            frames(1);
+            rules.check(look(), false);
+        }
+        return rules.failure();
+    }
+};
+
+// Each rule, broken on purpose in a real battle, ends the run with a message that says what.
+struct BrokenRule {
+    const char* rule;
+    std::function<void(BotRules&, bot::InvariantLimits&)> breakIt;
+    const char* says;
+};
+
+class EachRule : public BotRules, public ::testing::WithParamInterface<BrokenRule> {};
+
+TEST_P(EachRule, BrokenOnPurposeItIsReported) {
+    start(0);
+    frames(30);
+    {
+        bot::Invariants rules(*game);
+        ASSERT_EQ(playChecked(rules, 30), "") << "the battle keeps every rule before it is broken";
+    }
+    bot::Invariants rules(*game);
+    GetParam().breakIt(*this, rules.limits());
+    EXPECT_NE(playChecked(rules, 300).find(GetParam().says), std::string::npos) << rules.failure();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, EachRule,
+    ::testing::Values(
+        BrokenRule{"TimeStuckSlow", [](BotRules& t, bot::InvariantLimits&) { t.hub->changePause(0.9f); },
+                   "with nothing open that pauses it"},
+        BrokenRule{"ASoldierFarAway",
+                   [](BotRules& t, bot::InvariantLimits&) {
+                       for (const auto& e : t.gc->enemyNow)
+                           if (e) e->node().setPosition({500, 0, 0});
+                   },
+                   "far off the field"},
+        BrokenRule{"AnErrorLogged", [](BotRules&, bot::InvariantLimits&) { eng::log::error("a fault on purpose"); },
+                   "an error was logged: a fault on purpose"},
+        BrokenRule{"ARawTextKey",
+                   [](BotRules& t, bot::InvariantLimits&) {
+                       t.gc->UIParent->find("topBar/waveBox/waveText")->getComponent<eng::Label>()->setText(
+                           "waveTitle12");
+                   },
+                   "a text key is shown as it is: \"waveTitle12\""},
+        BrokenRule{"TooManyNodes", [](BotRules&, bot::InvariantLimits& l) { l.nodeBound = 100; }, "nodes are alive"},
+        BrokenRule{"AWaveThatNeverEnds", [](BotRules&, bot::InvariantLimits& l) { l.waveSeconds = 2; }, "has lasted"},
+        BrokenRule{"APanelWithNothingToPress",
+                   [](BotRules& t, bot::InvariantLimits& l) {
+                       l.modalGraceFrames = 10;
+                       eng::Node* ask = t.hub->setAAsk(*t.gc->UIParent, "advDead", {"yes", "no"}, {});
+                       ASSERT_NE(ask, nullptr);
+                       for (auto* b : ask->getComponentsInChildren<eng::Button>()) b->interactable = false;
+                   },
+                   "with nothing on it to press"}),
+    [](const ::testing::TestParamInfo<BrokenRule>& info) { return std::string(info.param.rule); });
+
+// The bot plays a story battle through its input alone: it fights, the waves go by, and every
+// rule holds.
+TEST_F(BotRules, TheBotFightsTheFirstWavesThroughTheInputAlone) {
+    start(0);
+    bot::Autoplay player(*game, {}, 11);
+    for (int i = 0; i < 60 * 120 && !player.failed() && gc->waveNum < 4; ++i) frames(1);
+    EXPECT_EQ(player.failure(), "");
+    EXPECT_GE(gc->waveNum, 4) << "the bot got through the first waves in two minutes";
+    EXPECT_GT(gc->expNum, 0) << "soldiers fell to the bot's attacks";
+}
+
+}  // namespace
