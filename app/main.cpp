@@ -41,6 +41,7 @@ std::string failureReplayPath(const app::App& game) {
 int autoplay(app::App& game, const app::Options& options) {
     bot::AutoplaySettings settings;
     settings.runs = options.autoplay == "campaign" ? options.runs : 1;
+    settings.waveBound = options.waves;
     bot::Autoplay player(game, settings, game.seed());
     app::Replay header;
     header.seed = game.seed();
@@ -73,8 +74,8 @@ int autoplay(app::App& game, const app::Options& options) {
         }
         return 1;
     }
-    eng::log::info("the bot played ", player.runsPlayed(), " run", player.runsPlayed() == 1 ? "" : "s", " in ",
-                   game.framesRun(), " frames");
+    eng::log::info("the bot played ", player.runsPlayed(), " run", player.runsPlayed() == 1 ? "" : "s",
+                   " (the last to wave ", player.waveReached(), ") in ", game.framesRun(), " frames");
     return 0;
 }
 

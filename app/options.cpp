@@ -33,6 +33,7 @@ std::string usage() {
            "                        (from the first launch on, --runs runs in a row); exits 1\n"
            "                        when a rule of the game broke, saying which\n"
            "  --runs N              runs the campaign plays (default 1)\n"
+           "  --waves N             the bot's run ends once wave N begins\n"
            "  --record FILE         write the run's input and fingerprints to FILE (a replay)\n"
            "  --replay FILE         play a recorded run back on a new profile; exits 1 at the\n"
            "                        first frame that differs from the recording, naming it\n"
@@ -121,6 +122,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             if (!v) return r;
             if (!parseWhole(*v, o.runs) || o.runs < 1) {
                 r.error = "--runs needs a whole number of 1 or more, got '" + *v + "'";
+                return r;
+            }
+        } else if (a == "--waves") {
+            const std::string* v = value("a wave number");
+            if (!v) return r;
+            if (!parseWhole(*v, o.waves) || o.waves < 1) {
+                r.error = "--waves needs a wave number of 1 or more, got '" + *v + "'";
                 return r;
             }
         } else if (a == "--record" || a == "--replay") {

@@ -21,6 +21,7 @@ struct Options {
     std::string startBattle;             // "story" or "endless": go straight into a new run
     std::string autoplay;                // "story", "endless" or "campaign": the bot plays
     int runs = 1;                        // runs the bot's campaign plays
+    int waves = 0;                       // the bot's run ends once this wave begins (0: at its end)
     std::string record;                  // write the run's replay here
     std::string replay;                  // play this replay back
     std::string inspect;                 // print this node's components as JSON at the end

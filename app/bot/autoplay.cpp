@@ -2,6 +2,7 @@
 
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
+#include "game/battle/game_control.h"
 
 namespace bot {
 
@@ -38,6 +39,12 @@ void Autoplay::afterFrame(app::App& game) {
         return;
     }
     if (view_->battle && !inBattle_) runStartFrame_ = game.framesRun();
+    if (eng::Node* battle = game.scene().find("gameParent/mainGame"))
+        if (const auto* gc = battle->getComponent<game::gameControl>()) waveReached_ = gc->waveNum;
+    if (settings_.waveBound > 0 && waveReached_ >= settings_.waveBound) {
+        boundReached_ = true;
+        return;
+    }
     if (!view_->battle && inBattle_) ++runsPlayed_;
     inBattle_ = view_->battle;
     if (game.framesRun() - runStartFrame_ > settings_.framesPerRun)

@@ -19,6 +19,7 @@ namespace bot {
 struct AutoplaySettings {
     int runs = 1;
     long framesPerRun = 60L * 60 * 60;  // an hour of play at 60 frames a second
+    int waveBound = 0;                  // a run counts as played once this wave begins; 0: to its end
     BotKnobs knobs;
     InvariantLimits limits;
 };
@@ -31,7 +32,9 @@ public:
     void beforeFrame(app::App& game) override;
     void afterFrame(app::App& game) override;
 
-    bool finished() const { return failed() || runsPlayed_ >= settings_.runs; }
+    bool finished() const { return failed() || runsPlayed_ >= settings_.runs || boundReached_; }
+    // The highest wave the last run reached.
+    int waveReached() const { return waveReached_; }
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
     int runsPlayed() const { return runsPlayed_; }
@@ -47,6 +50,8 @@ private:
     int runsPlayed_ = 0;
     bool inBattle_ = false;
     long runStartFrame_ = 0;
+    int waveReached_ = 0;
+    bool boundReached_ = false;
 };
 
 }  // namespace bot
