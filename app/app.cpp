@@ -2,12 +2,15 @@
 
 #include <utility>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/components.h"
 #include "game/battle/game_control.h"
+#include "game/core/config_records.h"
+#include "game/core/tools.h"
 #include "game/home/start_control.h"
 #include "build_config.h"
 #include "engine/core/log.h"
@@ -144,8 +147,29 @@ bool App::startBattle(int gameMode) {
     // A profile that never played counts as past the tutorial here: this is the quick way
     // into an ordinary battle, not into the introductory one.
     if (newProfile) sc->guideStep = 3;
+    if (options_.difficulty > 1) setDifficulty(*sc, options_.difficulty);
     sc->gameMode = gameMode;
     return sc->createBattle({}, false) != nullptr;
+}
+
+void App::setDifficulty(game::startControl& sc, int difficulty) {
+    // As a player who has won the level below would: that level unlocked, then one skull at a
+    // time on each curse in turn until the level is reached.
+    sc.hardCompleteNow = std::max(sc.hardCompleteNow, difficulty - 2);
+    const auto& curses = game::Tools::tools->curseConfig;
+    for (bool raised = true; sc.hardSetNow < difficulty - 1 && raised;) {
+        raised = false;
+        for (const auto& [id, curse] : curses) {
+            if (sc.hardSetNow >= difficulty - 1) break;
+            const auto i = static_cast<std::size_t>(id);
+            if (i < sc.scullLevel.size() && sc.scullLevel[i] >= curse.maxLevel) continue;
+            const int before = sc.scullNum;
+            sc.raiseCurse(id);
+            raised = raised || sc.scullNum != before;
+        }
+    }
+    if (sc.hardSetNow < difficulty - 1)
+        eng::log::warn("difficulty ", difficulty, " cannot be reached; the run plays at ", sc.hardSetNow + 1);
 }
 
 void App::openPicture() {

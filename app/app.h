@@ -29,6 +29,10 @@
 #include "engine/text/font.h"
 #include "engine/ui/event_system.h"
 
+namespace game {
+class startControl;
+}
+
 namespace app {
 
 class App;
@@ -94,6 +98,7 @@ public:
 
 private:
     bool findAssets();
+    void setDifficulty(game::startControl& home, int difficulty);
     eng::Store::Settings saveSettings() const;
     bool initAfterSave();
     void openPicture();

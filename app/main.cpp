@@ -3,11 +3,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <thread>
 
 #include "app/app.h"
 #include "app/bot/autoplay.h"
+#include "app/bot/simulator.h"
 #include "app/replay.h"
 #include "app/check_data.h"
 #include "build_config.h"
@@ -37,6 +39,21 @@ std::string failureReplayPath(const app::App& game) {
     return "bot-failure-" + std::to_string(game.seed()) + ".replay.json";
 }
 
+void writeResult(const app::Options& options, const app::App& game, const bot::Autoplay& player) {
+    const bot::RunRecord& run = player.runs().empty() ? player.current() : player.runs().back();
+    nlohmann::json cards = nlohmann::json::array();
+    for (const auto& c : run.cards) cards.push_back({c[0], c[1]});
+    nlohmann::json result = {{"seed", game.seed()},         {"mode", options.autoplay},
+                             {"difficulty", options.difficulty}, {"won", run.won},
+                             {"ended", run.ended},          {"wave", run.wave},
+                             {"lostTo", run.lostTo},        {"frames", run.frames},
+                             {"gameSeconds", run.gameSeconds}, {"cards", cards}};
+    if (player.failed()) result["failure"] = player.failure();
+    std::ofstream out(options.result, std::ios::trunc);
+    out << result.dump() << '\n';
+    if (!out) std::fprintf(stderr, "idolguard: could not write %s\n", options.result.c_str());
+}
+
 // The bot plays until its runs are done, a rule broke, or the game was closed.
 int autoplay(app::App& game, const app::Options& options) {
     bot::AutoplaySettings settings;
@@ -59,6 +76,7 @@ int autoplay(app::App& game, const app::Options& options) {
         // In a window the bot plays at the speed a person would watch it.
         if (!options.headless) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
+    if (!options.result.empty()) writeResult(options, game, player);
     const std::string replayPath =
         !options.record.empty() ? options.record : player.failed() ? failureReplayPath(game) : std::string();
     if (!replayPath.empty()) {
@@ -162,6 +180,19 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onQuitSignal);
     std::signal(SIGTERM, onQuitSignal);
     if (!options.replay.empty()) return replay(options);
+    if (options.simulate > 0) {
+        bot::SimulationSettings settings;
+        settings.runs = options.simulate;
+        settings.mode = options.mode;
+        settings.jobs = options.jobs;
+        settings.firstSeed = options.seed.value_or(1);
+        settings.waveBound = options.waves;
+        settings.difficulty = options.difficulty;
+        settings.report = options.report;
+        std::error_code ec;
+        settings.executable = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+        return bot::simulate(settings);
+    }
     app::App game(options);
     if (!game.init()) return 1;
     if (bool ok = true; game.runExports(ok)) return ok ? 0 : 1;

@@ -33,6 +33,11 @@ std::string usage() {
            "                        (from the first launch on, --runs runs in a row); exits 1\n"
            "                        when a rule of the game broke, saying which\n"
            "  --runs N              runs the campaign plays (default 1)\n"
+           "  --difficulty D        the run's difficulty level (1 and up), its curses raised\n"
+           "                        as a player who won the level below would\n"
+           "  --result FILE         write what the bot's run came to as JSON\n"
+           "  --simulate N          N bot runs on every core (--jobs J), each on a new profile,\n"
+           "                        in --mode story|endless; the report goes to --report FILE\n"
            "  --waves N             the bot's run ends once wave N begins\n"
            "  --record FILE         write the run's input and fingerprints to FILE (a replay)\n"
            "  --replay FILE         play a recorded run back on a new profile; exits 1 at the\n"
@@ -124,6 +129,26 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--runs needs a whole number of 1 or more, got '" + *v + "'";
                 return r;
             }
+        } else if (a == "--difficulty" || a == "--simulate" || a == "--jobs") {
+            const std::string* v = value("a whole number");
+            if (!v) return r;
+            int& target = a == "--difficulty" ? o.difficulty : a == "--simulate" ? o.simulate : o.jobs;
+            if (!parseWhole(*v, target) || target < 1) {
+                r.error = a + " needs a whole number of 1 or more, got '" + *v + "'";
+                return r;
+            }
+        } else if (a == "--mode") {
+            const std::string* v = value("a game mode");
+            if (!v) return r;
+            if (*v != "story" && *v != "endless") {
+                r.error = "--mode knows story and endless, not '" + *v + "'";
+                return r;
+            }
+            o.mode = *v;
+        } else if (a == "--report" || a == "--result") {
+            const std::string* v = value("a file name");
+            if (!v) return r;
+            (a == "--report" ? o.report : o.result) = *v;
         } else if (a == "--waves") {
             const std::string* v = value("a wave number");
             if (!v) return r;
@@ -151,6 +176,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             r.error = "unknown option '" + a + "'";
             return r;
         }
+    }
+    if (o.simulate > 0 && o.report.empty()) {
+        r.error = "--simulate needs --report FILE";
+        return r;
     }
     if (!o.replay.empty() && (!o.autoplay.empty() || !o.record.empty() || !o.startBattle.empty())) {
         r.error = "--replay takes its options from the recording";

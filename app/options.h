@@ -21,6 +21,12 @@ struct Options {
     std::string startBattle;             // "story" or "endless": go straight into a new run
     std::string autoplay;                // "story", "endless" or "campaign": the bot plays
     int runs = 1;                        // runs the bot's campaign plays
+    int difficulty = 1;                  // the run's difficulty level
+    int simulate = 0;                    // bot runs the simulator plays
+    int jobs = 0;                        // the simulator's runs at once (0: one per core)
+    std::string mode = "story";          // the simulator's game mode
+    std::string report;                  // the simulator's report
+    std::string result;                  // what one bot run came to, as JSON
     int waves = 0;                       // the bot's run ends once this wave begins (0: at its end)
     std::string record;                  // write the run's replay here
     std::string replay;                  // play this replay back

@@ -2,7 +2,12 @@
 
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
+#include <map>
+
 #include "game/battle/game_control.h"
+#include "game/battle/statue_obj.h"
+#include "game/core/config_records.h"
+#include "game/units/enemy_obj.h"
 
 namespace bot {
 
@@ -38,18 +43,54 @@ void Autoplay::afterFrame(app::App& game) {
         failure_ = invariants_.failure();
         return;
     }
-    if (view_->battle && !inBattle_) runStartFrame_ = game.framesRun();
-    if (eng::Node* battle = game.scene().find("gameParent/mainGame"))
-        if (const auto* gc = battle->getComponent<game::gameControl>()) waveReached_ = gc->waveNum;
+    if (view_->battle && !inBattle_) {
+        runStartFrame_ = game.framesRun();
+        current_ = {};
+    }
+    followRun(game);
     if (settings_.waveBound > 0 && waveReached_ >= settings_.waveBound) {
         boundReached_ = true;
+        runs_.push_back(current_);
         return;
     }
-    if (!view_->battle && inBattle_) ++runsPlayed_;
+    if (!view_->battle && inBattle_) {
+        ++runsPlayed_;
+        runs_.push_back(current_);
+    }
     inBattle_ = view_->battle;
     if (game.framesRun() - runStartFrame_ > settings_.framesPerRun)
         failure_ = "frame " + std::to_string(game.framesRun()) + ": the run has not ended after " +
                    std::to_string(settings_.framesPerRun) + " frames";
+}
+
+void Autoplay::followRun(app::App& game) {
+    eng::Node* battle = game.scene().find("gameParent/mainGame");
+    const auto* gc = battle ? battle->getComponent<game::gameControl>() : nullptr;
+    if (!gc || current_.ended) return;
+    waveReached_ = current_.wave = gc->waveNum;
+    current_.frames = game.framesRun() - runStartFrame_;
+    current_.gameSeconds += game.scene().clock().deltaTime();
+    current_.cards.clear();
+    for (const auto* pack : {&gc->handSkillPack, &gc->statueSkillPack, &gc->blessSkillPack})
+        current_.cards.insert(current_.cards.end(), pack->begin(), pack->end());
+    const eng::Node* endScreen = gc->endDarkBack.get();
+    if (!endScreen || !endScreen->activeInHierarchy()) return;
+    // The battle has just been settled: its end screen is up.
+    current_.ended = true;
+    const game::statueObj* statue = gc->statueNow.get();
+    current_.won = statue && statue->state != game::statueObj::statueState::death && gc->gameMode == 0 &&
+                   gc->waveNum >= 21;
+    if (current_.won || !statue) return;
+    std::map<int, int> near;
+    const eng::Vec3 at = statue->node().position();
+    for (const auto& e : gc->enemyNow)
+        if (e && !e->isDown() && eng::distance(e->node().position().xy(), at.xy()) < 10) ++near[e->meta().id];
+    int most = 0;
+    for (const auto& [id, n] : near)
+        if (n > most) {
+            most = n;
+            current_.lostTo = id;
+        }
 }
 
 }  // namespace bot

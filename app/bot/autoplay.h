@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+#include <array>
 
 #include "app/app.h"
 #include "app/bot/bot_policy.h"
@@ -24,6 +26,17 @@ struct AutoplaySettings {
     InvariantLimits limits;
 };
 
+// What one run came to, for the simulator's report.
+struct RunRecord {
+    bool won = false;
+    bool ended = false;         // the battle was settled (not cut off at the wave bound)
+    int wave = 0;               // the wave it reached
+    int lostTo = 0;             // the soldier most common by the statue when it fell, 0 if none
+    long frames = 0;
+    double gameSeconds = 0;
+    std::vector<std::array<int, 2>> cards;  // every skill it held at the end: {id, level}
+};
+
 class Autoplay : public app::FrameObserver {
 public:
     Autoplay(app::App& game, AutoplaySettings settings, std::uint32_t seed);
@@ -38,6 +51,9 @@ public:
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
     int runsPlayed() const { return runsPlayed_; }
+    // The runs played so far, and the one under way last.
+    const std::vector<RunRecord>& runs() const { return runs_; }
+    const RunRecord& current() const { return current_; }
 
 private:
     app::App& game_;
@@ -50,6 +66,10 @@ private:
     int runsPlayed_ = 0;
     bool inBattle_ = false;
     long runStartFrame_ = 0;
+    void followRun(app::App& game);
+
+    std::vector<RunRecord> runs_;
+    RunRecord current_;
     int waveReached_ = 0;
     bool boundReached_ = false;
 };

@@ -169,6 +169,9 @@ public:
 
     float effectsVolume() const override { return sfxVolume; }
     void setGuideStep(int step) override;
+    // One skull more on curse `id`, as its "+" button gives (refused with a tip past the
+    // unlocked difficulty).
+    void raiseCurse(int id);
 
 private:
     void startRun(bool load);
@@ -177,7 +180,6 @@ private:
     void resetTalents(eng::Node& screen);
     void storeTalentLevels();
     void refreshCurseRow(eng::Node& row, int id);
-    void raiseCurse(int id);
     void lowerCurse(int id);
     eng::Handle<eng::Node> curseScreen_;
     bool achievementHolds(const std::vector<int>& effect, int checkId, const std::vector<int>& factor);
