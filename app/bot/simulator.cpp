@@ -184,7 +184,7 @@ int simulate(const SimulationSettings& s) {
     std::fprintf(stderr, "%d runs in %.1f s on %d cores: %d won (%.0f%%), %d broke a rule; report in %s\n", s.runs,
                  seconds, jobs, t["wins"].get<int>(), 100 * t["winRate"].get<double>(), t["failures"].get<int>(),
                  s.report.c_str());
-    return 0;
+    return t["failures"].get<int>() == 0 ? 0 : 1;
 }
 
 }  // namespace bot

@@ -22,8 +22,9 @@ struct SimulationSettings {
     std::string executable;     // the game binary that plays each run
 };
 
-// Plays the runs and writes the report; returns the process's exit code (0 when the report was
-// written, whatever the runs came to; a run that broke a rule is in the report with its failure).
+// Plays the runs and writes the report; returns the process's exit code: 0 when the report was
+// written and no run broke a rule, 1 otherwise (a broken run is in the report with its failure,
+// its replay and log kept beside the report).
 int simulate(const SimulationSettings& settings);
 
 // The totals of a report's runs (the `runs` array of one run's results each).
