@@ -165,7 +165,12 @@ std::optional<Gesture> BotPolicy::fight(const ScreenView& view) {
     const auto group = densestGroup(view);
     // An armed hand skill waits for its tap on the field.
     if (view.shown("handSkillTips")) {
-        if (group) return tapNear(group->first);
+        // Aimed as a person aims: the finger goes down short of the group, the preview is
+        // dragged onto it, and the release fires.
+        if (group) {
+            const eng::Vec2 from = view.statue ? *view.statue + (group->first - *view.statue) * 0.6f : group->first;
+            return Gesture::drag(from, group->first, knobs_.aimFrames);
+        }
         if (view.statue) return tapNear(*view.statue + eng::Vec2{0, 150});
         return std::nullopt;
     }

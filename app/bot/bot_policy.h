@@ -3,7 +3,7 @@
 //  - the tutorial, talk boxes, dialogs and announcements: the button that moves on;
 //  - the field: the common attack whenever its bar holds an attack, at the densest group of
 //    soldiers, the ones near the statue counted double; a charged hand skill at the same group
-//    once enough soldiers are there; a weather switched on when the field is crowded and its bar
+//    once enough soldiers are there (its preview dragged onto them); a weather switched on when the field is crowded and its bar
 //    is full, off again when the field is nearly empty;
 //  - a skill choice: the first card of the kind it likes best (knob `cardKinds`), experience
 //    last; never a reroll, a skip only when no card can be taken;
@@ -34,6 +34,7 @@ struct BotKnobs {
     int weatherCrowd = 8;            // soldiers on the field before a weather is switched on
     int weatherCalm = 1;             // at most this many left and a weather goes off again
     float aimJitter = 12;            // screen pixels a tap lands off the aimed point
+    int aimFrames = 8;               // frames a hand skill's preview is dragged onto its group
     // Card kinds by their type mark, most liked first.
     std::array<std::string, 4> cardKinds{"statueSkill", "mission0", "blessIcon", "cup"};
     bool buyTalents = true;
