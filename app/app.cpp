@@ -111,6 +111,7 @@ bool App::loadGameScene() {
     scene_->setService<eng::Assets>(assets_.get());
     scene_->setService<eng::Font>(&font_);
     scene_->setService<eng::SceneReload>(this);
+    scene_->setService<eng::ComplianceService>(compliance_);
     events_ = std::make_unique<eng::EventSystem>(*scene_);
     eng::attachAudio(*scene_, *audio_);
 

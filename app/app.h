@@ -10,6 +10,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sound_library.h"
 #include "engine/core/assets.h"
+#include "engine/platform/compliance.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/atlas.h"
@@ -68,6 +69,9 @@ public:
     bool startBattle(int gameMode);
     // After this frame the game scene is built again from its file, its services kept.
     void reloadScene() override { reloadPending_ = true; }
+    // Another compliance service than the platform's (a test's), from the next scene built on;
+    // it must outlive the app.
+    void useComplianceService(eng::ComplianceService& service) { compliance_ = &service; }
 
 private:
     bool findAssets();
@@ -92,6 +96,8 @@ private:
     eng::SoundLibrary sounds_;
     std::unique_ptr<eng::AudioSystem> audio_;
     eng::Input input_;
+    std::unique_ptr<eng::ComplianceService> platformCompliance_ = eng::openComplianceService();
+    eng::ComplianceService* compliance_ = platformCompliance_.get();
     eng::Camera camera_;
     std::unique_ptr<eng::Window> window_;
     std::unique_ptr<eng::GlRenderer> renderer_;

@@ -128,7 +128,12 @@ void Tools::changePause(float num) {
     } else {
         timeScale = 1 - pauseNum;
     }
-    scene().clock().setTimeScale(timeScale);
+    scene().clock().setTimeScale(timeHeld_ ? 0 : timeScale);
+}
+
+void Tools::holdTime(bool held) {
+    timeHeld_ = held;
+    changePause(0);
 }
 
 void Tools::goGuide(int guideNum) {

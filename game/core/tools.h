@@ -73,7 +73,13 @@ public:
     void showSmallTips(const std::string& text);
     eng::Node* showBubble(const std::string& dialog, eng::Node& parent, bool mirror);
     void loadBlack(DelegateDone callback);
+    // The pause counter: the time scale follows it (0 from 1 up, 1 - count below) unless time
+    // is held.
     void changePause(float num);
+    // While time is held (the compliance service has not yet admitted the player) the time
+    // scale stays 0 whatever the pause counter does; released, it follows the counter again.
+    void holdTime(bool held);
+    bool timeHeld() const { return timeHeld_; }
     // Shows step `guideNum` of the tutorial: the highlight over its control, the talk box, and
     // the way on (the talk box's button, or a press on the highlighted control itself).
     void goGuide(int guideNum);
@@ -102,6 +108,7 @@ private:
 
     eng::Rng shuffleSeeds_{0x5eed};
     int guideNow_ = -1;
+    bool timeHeld_ = false;
     int guidePressListener_ = 0;
     eng::Handle<eng::Button> guidePressed_;
 };
