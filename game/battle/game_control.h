@@ -304,6 +304,8 @@ public:
     // Enemy units: their health bars, and the end of a wave once the last of them has fallen.
     eng::Node* createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self);
     void endWave();
+    // After the wave's skill choice: the ally offer, with the statue's bar out of the way.
+    void offerAllies();
     // The ally offer after the skill choice (game_control_allies.cpp): three figures placed on
     // the field, each selling one service; `hell` is the darker group behind the hell guide.
     // The offer's corner button announces the next wave.
@@ -387,7 +389,13 @@ private:
     void advanceAngel(float dt);
     void angelStrike(int kind);
     void advanceChallengeTimer(float dt);
-    void endRace(int kind);
+    // The kind of the current block's challenge (the angel's way of striking).
+    int challengeKind() const;
+    // The race is over, by its time or with its wave: the angel stops and gives its verdict;
+    // `after` runs once the verdict and its reward are done with.
+    void endRace(int kind, noFactorCall after);
+    // The angel strikes from the race's start until its verdict.
+    bool raceRunning() const { return npcKillSkillCD > 0; }
     void advanceRewardEnemies(float dt);
     void advanceWeathers(float dt);
     void rainStrike();

@@ -72,14 +72,18 @@ void gameControl::endWave() {
     tools->changePause(-999);
     destroyChildren(bulletParent());
 
-    setChooseSkillNode(0, [this] {
-        setNPCGroup(false);
-        if (statueNow) setVisible(statueNow->bloodBar, false);
-        if (sc && sc->guideStep == 1) {
-            tools->goGuide(500);
-            setVisible(backButton, true);
-        }
-    });
+    eng::Handle<gameControl> self = handleAs<gameControl>();
+    auto waveChoice = [self] {
+        if (!self) return;
+        self->setChooseSkillNode(0, [self] {
+            if (self) self->offerAllies();
+        });
+    };
+    // A race cleared before its time ends with its wave: its verdict and reward come first.
+    if (raceRunning())
+        endRace(challengeKind(), waveChoice);
+    else
+        waveChoice();
     if (sc && sc->guideStep == 1) tools->goGuide(400);
 
     if (useNow != -1) {
@@ -97,6 +101,15 @@ void gameControl::endWave() {
     changeCoin(1, 50);
     getExp(50, true);
     playMusic("mainBgm");
+}
+
+void gameControl::offerAllies() {
+    setNPCGroup(false);
+    if (statueNow) setVisible(statueNow->bloodBar, false);
+    if (sc && sc->guideStep == 1) {
+        tools->goGuide(500);
+        setVisible(backButton, true);
+    }
 }
 
 }  // namespace game

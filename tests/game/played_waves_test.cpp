@@ -1,0 +1,155 @@
+// Whole waves played through the real battle the way a player meets them: the player strikes
+// down every enemy that comes on screen, closes what the game says, skips the skill choices,
+// leaves the ally offer by its corner button and starts the next wave from its announcement.
+// What these tests watch for is a run that can no longer go on: a wave that never ends, a
+// verdict or reward that never comes, time left slowed or stopped.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/ui/canvas.h"
+#include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
+#include "game/units/enemy_obj.h"
+#include "support/battle.h"
+
+namespace {
+
+using game::enemyObj;
+
+constexpr int kFramesPerSecond = 60;
+
+class PlayedWaves : public test::BattleTest {
+protected:
+    using Plan = std::function<void(game::gameControl&)>;
+
+    // A story run that has come to the start of wave `wave`: wave 1 is played through, and
+    // the run goes on as if the waves between had been won. `plan` fixes the run's plan
+    // (challenges, blessings to come, bosses) before anything is played.
+    game::gameControl& arriveAt(int wave, const Plan& plan = {}) {
+        auto& battle = start(0);
+        if (plan) plan(battle);
+        EXPECT_TRUE(playUntilTheWaveEnds(120)) << "wave 1 never ended";
+        battle.waveNum = wave - 1;
+        leaveTheWaveEnd();
+        startTheAnnouncedWave();
+        EXPECT_EQ(battle.waveNum, wave);
+        return battle;
+    }
+
+    // The player's blows: every enemy on screen that can be hurt takes a hit it cannot survive
+    // (a shield takes one charge per hit, so a shielded unit falls over a few frames).
+    void strikeEverything() {
+        gc->enemyReSort();
+        std::vector<eng::Handle<enemyObj>> listed;
+        for (int i : gc->enemyDistanceSort)
+            listed.push_back(gc->enemyNow[static_cast<std::size_t>(i)]);
+        for (const auto& e : listed)
+            if (e && e->activeState) e->changeBlood(0, 1'000'000);
+    }
+    bool waveOver() const { return !gc->inBattle && gc->enemyNow.empty(); }
+    // Plays on, striking everything, for at most `seconds` of game time; true if the wave ended.
+    bool playUntilTheWaveEnds(float seconds) {
+        for (int f = 0; f < static_cast<int>(seconds * kFramesPerSecond); ++f) {
+            if (waveOver()) return true;
+            strikeEverything();
+            frames(1);
+        }
+        return waveOver();
+    }
+
+    eng::Node& talk() { return *sc->talkNode; }
+    bool talkShown() { return talk().activeInHierarchy(); }
+    std::string talkText() { return talk().child("des")->getComponent<eng::Label>()->text; }
+    void closeTalk() {
+        talk().child("next")->getComponent<eng::Button>()->onClick.invoke();
+        frames(1);
+    }
+    // The skill choice on screen, if any.
+    eng::Node* choice() const {
+        for (const auto& c : gc->chooseSkillParent->children())
+            if (!c->destroyPending()) return c.get();
+        return nullptr;
+    }
+    void skipChoice() {
+        choice()->find("jump")->getComponent<eng::Button>()->onClick.invoke();
+        frames(1);
+    }
+    eng::Button* cornerButton() const {
+        for (const auto& c : gc->npcParent->children())
+            if (c->name() == "npcButton" && c->activeSelf() && !c->destroyPending())
+                return c->getComponent<eng::Button>();
+        return nullptr;
+    }
+    // Through what the wave's end brings: talks closed, choices skipped, then the ally
+    // offer's corner button, which announces the next wave.
+    void leaveTheWaveEnd() {
+        for (int f = 0; f < 10 * kFramesPerSecond; ++f) {
+            if (talkShown()) {
+                closeTalk();
+            } else if (choice()) {
+                skipChoice();
+            } else if (eng::Button* corner = cornerButton()) {
+                corner->onClick.invoke();
+                frames(1);
+                return;
+            } else {
+                frames(1);
+            }
+        }
+        ADD_FAILURE() << "the end of wave " << gc->waveNum << " never offered the next wave";
+    }
+    // The announcement's start button, and the greeting of an angel or the final boss.
+    void startTheAnnouncedWave() {
+        gc->newWaveTipsNode->child("startButton")->getComponent<eng::Button>()->onClick.invoke();
+        frames(1);
+        if (talkShown()) closeTalk();
+    }
+    // Leaves the run the way a new test needs it: nothing paused, the battle gone.
+    void dropTheRun() {
+        if (talkShown()) talk().setActive(false);
+        hub->changePause(-999);
+        scene().destroy(gc->node());
+        frames(1);
+    }
+    float timeScale() { return scene().clock().timeScale(); }
+};
+
+// A race cleared before its time is judged with its wave: the verdict, the reward for winning,
+// then the wave's own choice; the angel does not follow the run into the boss wave.
+TEST_F(PlayedWaves, ARaceClearedEarlyIsJudgedWithItsWave) {
+    for (int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(::testing::Message() << "challenge " << kind);
+        auto& battle = arriveAt(4, [kind](game::gameControl& b) {
+            b.challenge[0] = kind;
+            b.wave5Boss = 300;
+        });
+        // Within the race's 40 s: the last group comes 36 s into the wave at the latest.
+        ASSERT_TRUE(playUntilTheWaveEnds(39)) << "the race wave never ended";
+        ASSERT_TRUE(talkShown()) << "no verdict";
+        EXPECT_EQ(talkText(), hub->getLocalString("angelWinTalk"));
+        EXPECT_GT(battle.selfKillNum, battle.npcKillNum);
+        EXPECT_FLOAT_EQ(battle.npcKillSkillCD, 0);
+        EXPECT_FLOAT_EQ(timeScale(), 0) << "the game waits for the angel";
+        closeTalk();
+        ASSERT_NE(choice(), nullptr) << "the race's reward";
+        skipChoice();
+        ASSERT_NE(choice(), nullptr) << "the wave's own choice";
+        skipChoice();
+        EXPECT_EQ(choice(), nullptr);
+        const int angelsKills = battle.npcKillNum;
+        leaveTheWaveEnd();
+        startTheAnnouncedWave();
+        ASSERT_EQ(battle.waveNum, 5);
+        ASSERT_EQ(battle.enemyNow.size(), 1u);
+        const eng::Handle<enemyObj> boss = battle.enemyNow[0];
+        frames(10 * kFramesPerSecond);  // the player holds back
+        ASSERT_TRUE(boss);
+        EXPECT_FALSE(boss->isDown()) << "the boss fell to no one's hand";
+        EXPECT_EQ(battle.npcKillNum, angelsKills);
+        EXPECT_FLOAT_EQ(timeScale(), 1);
+        dropTheRun();
+    }
+}
+
+}  // namespace
