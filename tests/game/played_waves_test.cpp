@@ -5,6 +5,7 @@
 // verdict or reward that never comes, time left slowed or stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/ui/canvas.h"
@@ -48,11 +49,16 @@ protected:
             if (e && e->activeState) e->changeBlood(0, 1'000'000);
     }
     bool waveOver() const { return !gc->inBattle && gc->enemyNow.empty(); }
-    // Plays on, striking everything, for at most `seconds` of game time; true if the wave ended.
-    bool playUntilTheWaveEnds(float seconds) {
+    // Plays on for at most `seconds` of game time, striking everything every frame or, for a
+    // player whose blows come in volleys, every `volley` seconds; a passer-by's talk is read
+    // and its reward skipped. True if the wave ended.
+    bool playUntilTheWaveEnds(float seconds, float volley = 0) {
+        const int every = std::max(1, static_cast<int>(volley * kFramesPerSecond));
         for (int f = 0; f < static_cast<int>(seconds * kFramesPerSecond); ++f) {
             if (waveOver()) return true;
-            strikeEverything();
+            if (talkShown()) closeTalk();
+            if (choice()) skipChoice();
+            if (f % every == 0) strikeEverything();
             frames(1);
         }
         return waveOver();
@@ -150,6 +156,20 @@ TEST_F(PlayedWaves, ARaceClearedEarlyIsJudgedWithItsWave) {
         EXPECT_FLOAT_EQ(timeScale(), 1);
         dropTheRun();
     }
+}
+
+// The blessing that gives soldiers a death flag is for the soldiers a wave sends, not for the
+// flags they plant. A flag that had it planted a flag of its own when struck and was parked out
+// of play, where its timer brought its bearer back, some 14,000 units from the statue.
+TEST_F(PlayedWaves, AWaveOfFlagBearersEnds) {
+    auto& battle = arriveAt(6, [](game::gameControl& b) { b.enemyBlessPool = {4}; });
+    ASSERT_EQ(battle.enemyBless, std::vector<int>{4});
+    // A volley every 3 s strikes a flag before its 5 s are up: its bearer falls with it.
+    EXPECT_TRUE(playUntilTheWaveEnds(90, 3)) << "wave 6 never ended";
+    for (const auto& e : battle.enemyNow)
+        if (e && !e->isDown())
+            EXPECT_LT(e->node().position().xy().length(), 100)
+                << "enemy " << e->id << " out of play";
 }
 
 }  // namespace
