@@ -185,12 +185,20 @@ void enemyObj::raiseSuperFlags() {
     node().setPosition(kParked);
 }
 
+// A boss that dies for good, however it died, takes the flags it still has with it: hidden
+// or standing, they would keep its wave open with no one to bring back.
+void enemyObj::lowerSuperFlags() {
+    for (const auto& flag : superFlag)
+        if (flag && !flag->isDown()) flag->goDie(true, false);
+}
+
 void enemyObj::realDeath(bool natualDie, bool selfKill) {
     if (isDead()) return;
     riderUnDeadTime = 0;
     _playerState = PlayerState::death;
     playState("death");
     setColliderEnabled(false);
+    lowerSuperFlags();
     if (boomHairId != 0 && selfKill) {
         const float fuse = enemyType <= 1 ? 5.0f : enemyType == 2 ? 8.0f : 0.0f;
         summon(boomHairId, 2, 0.3f, fuse, node().position().xy());

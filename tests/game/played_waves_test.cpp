@@ -172,4 +172,26 @@ TEST_F(PlayedWaves, AWaveOfFlagBearersEnds) {
                 << "enemy " << e->id << " out of play";
 }
 
+// A boss back from its four flags, killed by a blow that is not the player's (the angel's sweep),
+// takes its hidden flags with it, as the last flag struck would have taken the boss.
+TEST_F(PlayedWaves, ABossKilledByTheAngelWhileItsFlagsAreHiddenEndsItsWave) {
+    auto& battle = arriveAt(5, [](game::gameControl& b) { b.wave5Boss = 301; });
+    ASSERT_EQ(battle.enemyNow.size(), 1u);
+    const eng::Handle<enemyObj> boss = battle.enemyNow[0];
+    for (int f = 0; f < 10 * kFramesPerSecond && boss->superFlag[0].get() == nullptr; ++f) {
+        strikeEverything();
+        frames(1);
+    }
+    ASSERT_EQ(boss->_playerState, enemyObj::PlayerState::dying)
+        << "the boss never raised its flags";
+    frames(11 * kFramesPerSecond);  // the flags' time runs out while the player holds back
+    ASSERT_FALSE(boss->isDown()) << "the boss is back";
+    for (const auto& flag : boss->superFlag) {
+        ASSERT_TRUE(flag);
+        EXPECT_FALSE(flag->node().activeSelf()) << "its flag hides";
+    }
+    battle.killAllEnemy(false, false);
+    EXPECT_TRUE(playUntilTheWaveEnds(5)) << "the wave outlived its boss";
+}
+
 }  // namespace
