@@ -361,6 +361,9 @@ private:
     void reportTopSkillsByPack();
     void reportTopSkillsByTag();
     void wireBackButton();
+    // A talk the battle opened ends with the run, unanswered: its closing action would pause
+    // or reward a run that is over.
+    void dropBattleTalk();
     void wireBlessButtons();
     // The looks of the statue's buffs follow the reset; it counts in `modifierResets_`.
     void refreshBuffLooks();

@@ -29,6 +29,7 @@ void show(const eng::Handle<eng::Node>& n, bool visible) {
 void gameControl::gameEnd(bool win, eng::Node* sadanNode) {
     if (runEnded_) return;  // a run ends once, however many ways it is ended in one frame
     runEnded_ = true;
+    dropBattleTalk();
     tools->changePause(-999);
     for (auto* n : {&UIParent, &controlParent, &commonAttackWarningNode, &backButton}) show(*n, false);
     if (useNow != -1) {
@@ -74,6 +75,11 @@ void gameControl::gameEnd(bool win, eng::Node* sadanNode) {
         startRoutine(defeatSequence());
     }
     reportTopSkillsByTag();
+}
+
+void gameControl::dropBattleTalk() {
+    if (!sc) return;
+    if (eng::Node* box = sc->talkNode.get()) box->setActive(false);
 }
 
 void gameControl::reportTopSkillsByPack() {

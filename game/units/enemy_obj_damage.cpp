@@ -272,11 +272,13 @@ void enemyObj::passerByReward() {
     startControl* home = gc->sc;
     const int ai = meta().aiType;
     const std::string who = std::to_string(-ai + 99);
-    gameControl* battle = gc;
+    // The talk may outlast the battle: its reward then has no one to go to.
+    eng::Handle<gameControl> battle = gc->handleAs<gameControl>();
     Tools* hub = tools;
     tools->changePause(1);
     auto reward = [battle, hub, ai] {
         hub->changePause(-1);
+        if (!battle) return;
         switch (ai) {
             case -1: battle->setChooseSkillNode(4, {}); break;
             case -2:

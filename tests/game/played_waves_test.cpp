@@ -48,6 +48,13 @@ protected:
         for (const auto& e : listed)
             if (e && e->activeState) e->changeBlood(0, 1'000'000);
     }
+    // Blows for `seconds`, whatever the game says meanwhile.
+    void strikeFor(float seconds) {
+        for (int f = 0; f < static_cast<int>(seconds * kFramesPerSecond); ++f) {
+            strikeEverything();
+            frames(1);
+        }
+    }
     bool waveOver() const { return !gc->inBattle && gc->enemyNow.empty(); }
     // Plays on for at most `seconds` of game time, striking everything every frame or, for a
     // player whose blows come in volleys, every `volley` seconds; a passer-by's talk is read
@@ -192,6 +199,74 @@ TEST_F(PlayedWaves, ABossKilledByTheAngelWhileItsFlagsAreHiddenEndsItsWave) {
     }
     battle.killAllEnemy(false, false);
     EXPECT_TRUE(playUntilTheWaveEnds(5)) << "the wave outlived its boss";
+}
+
+// Leaving a run while the battle has something to say: the talk goes with the run. Its closing
+// action opened the race's reward or a passer-by's on an ended run, pausing the game for good,
+// and the home screen's fade then held at black.
+TEST_F(PlayedWaves, LeavingARunDuringATalkComesHomeWithTimeRunning) {
+    enum class Leave { giveUp, exit };
+    struct Case {
+        const char* name;
+        std::function<void()> talkOpens;
+        Leave leave;
+    };
+    auto verdictAtTheWavesEnd = [this] {
+        arriveAt(4, [](game::gameControl& b) { b.challenge[0] = 1; });
+        ASSERT_TRUE(playUntilTheWaveEnds(39));
+    };
+    auto verdictWhenTheRaceRunsOut = [this] {
+        arriveAt(4, [](game::gameControl& b) { b.challenge[0] = 2; });
+        strikeFor(3);
+        ASSERT_GT(gc->selfKillNum, gc->npcKillNum);
+        gc->challengeTimeCount = 0.25f;  // the race's last moments
+        frames(16);
+    };
+    auto passerByTalks = [this] {
+        start(0);
+        frames(7);
+        gc->setAEnemy(800, {-12, 0, 0});
+        const eng::Handle<enemyObj> passer = gc->enemyNow.back();
+        while (passer && !passer->isDown()) strikeFor(0.1f);
+        frames(kFramesPerSecond + 1);  // it says its parting words after its fall
+    };
+    const Case cases[] = {
+        {"the verdict of a race cleared early", verdictAtTheWavesEnd, Leave::giveUp},
+        {"the verdict of a race run out", verdictWhenTheRaceRunsOut, Leave::giveUp},
+        {"a passer-by's parting words", passerByTalks, Leave::giveUp},
+        {"the verdict of a race cleared early", verdictAtTheWavesEnd, Leave::exit},
+        {"a passer-by's parting words", passerByTalks, Leave::exit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.name << (c.leave == Leave::giveUp ? ", given up" : ", left"));
+        if (talkShown()) closeTalk();  // the home screen's greeting after the last case
+        c.talkOpens();
+        ASSERT_TRUE(talkShown());
+        ASSERT_FLOAT_EQ(timeScale(), 0);
+        gc->backButton->getComponent<eng::Button>()->onClick.invoke();
+        eng::Node* panel = gc->UIParent->child("settingBattle");
+        ASSERT_NE(panel, nullptr);
+        const eng::Handle<eng::Node> battle = gc->node().handle();
+        panel->find(c.leave == Leave::giveUp ? "giveUp" : "exit")
+            ->getComponent<eng::Button>()
+            ->onClick.invoke();
+        frames(kFramesPerSecond + 1);
+        EXPECT_FALSE(talkShown()) << "the talk outlived the run";
+        if (talkShown()) closeTalk();  // what is shown, a player presses
+        if (c.leave == Leave::giveUp) {
+            ASSERT_TRUE(battle);
+            ASSERT_TRUE(gc->endDarkBack->activeSelf()) << "no end screen";
+            gc->endDarkBack->child("backHome")->getComponent<eng::Button>()->onClick.invoke();
+        }
+        frames(2 * kFramesPerSecond);
+        EXPECT_FALSE(battle) << "still in the battle";
+        EXPECT_TRUE(sc->node().activeSelf()) << "not home";
+        EXPECT_FALSE(hub->black->activeSelf()) << "the fade held at black";
+        EXPECT_FLOAT_EQ(timeScale(), 1);
+        if (battle) dropTheRun();
+        hub->changePause(-999);
+    }
 }
 
 }  // namespace
