@@ -291,6 +291,11 @@ public:
     const selfSkillMeta* skillMeta(int id) const;
     // Skill bar and hand skill charges.
     void renewSkillShow();
+    // The skill card a long press on the bar holds open next to `near`, slowing the battle
+    // (`slows`) until it is let go, or until the bar is drawn anew or the run ends.
+    void showBarCard(bool slows, eng::Node* near, eng::Vec2 offset,
+                     const std::function<void(eng::Node& card)>& fill);
+    void hideBarCard();
     // Drops the armed hand skill's button back, restores the aim marker and hides the hint;
     // the slow-down is the caller's to release.
     void disarmHandSkill(float seconds);
@@ -410,6 +415,8 @@ private:
     void placeWeatherTips(eng::Node& tips, int index);
     void hideWeatherTips();
     bool weatherTipsSlowing_ = false;
+    bool barCardOpen_ = false;
+    bool barCardSlowing_ = false;
     // A visual under "bulletParent" at `at`, removed after `seconds`.
     eng::Node* placeEffect(const char* gfx, eng::Vec2 at, float scale, float seconds);
     void placeAttackMarker();

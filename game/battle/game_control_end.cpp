@@ -30,6 +30,8 @@ void gameControl::gameEnd(bool win, eng::Node* sadanNode) {
     if (runEnded_) return;  // a run ends once, however many ways it is ended in one frame
     runEnded_ = true;
     dropBattleTalk();
+    hideBarCard();
+    hideWeatherTips();
     tools->changePause(-999);
     for (auto* n : {&UIParent, &controlParent, &commonAttackWarningNode, &backButton}) show(*n, false);
     if (useNow != -1) {

@@ -126,6 +126,12 @@ protected:
         frames(1);
     }
     float timeScale() { return scene().clock().timeScale(); }
+    eng::Vec2 screenCentre(const eng::Node& n) {
+        auto* canvas = n.getComponentInParent<eng::Canvas>();
+        canvas->layout(game->input().screenSize());
+        const eng::UiPlacement* at = canvas->placementOf(n);
+        return at ? canvas->canvasToScreen(at->toCanvas.apply(at->rect.center())) : eng::Vec2{};
+    }
 };
 
 // A race cleared before its time is judged with its wave: the verdict, the reward for winning,
@@ -266,6 +272,60 @@ TEST_F(PlayedWaves, LeavingARunDuringATalkComesHomeWithTimeRunning) {
         EXPECT_FLOAT_EQ(timeScale(), 1);
         if (battle) dropTheRun();
         hub->changePause(-999);
+    }
+}
+
+// A card or tip held open by a long press slows the battle to a tenth; a skill choice that opens
+// meanwhile redraws the bar under the finger, and the release that would end the slow-down was
+// lost with the old set-up (or with the icon itself): the rest of the wave ran at a tenth.
+TEST_F(PlayedWaves, AHeldCardLetsGoWhenAChoiceOpensMidWave) {
+    struct Case {
+        const char* widget;
+        std::function<eng::Node*()> find;
+    };
+    const Case cases[] = {
+        {"hand skill button", [this] { return gc->handSkillButtonNode[0].get(); }},
+        {"statue skill button", [this] { return gc->statueSkillButtonNode[0].get(); }},
+        {"blessing icon",
+         [this] { return gc->selfBlessSkillParent->child(std::size_t{0})->child("icon"); }},
+        {"enemy blessing icon",
+         [this] { return gc->enemyBlessSkillParent->child(std::size_t{0})->child("icon"); }},
+        {"weather button", [this] { return gc->weatherButton[0].get(); }},
+        {"mission logo", [this] { return &gc->missionLogo->node(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widget);
+        auto& battle = start(0, {{3001, 0}, {1001, 0}, {2001, 0}});
+        battle.enemyBlessPool = {3};
+        battle.enemyGetBless();
+        frames(7);
+        eng::Node* widget = c.find();
+        ASSERT_NE(widget, nullptr);
+        const eng::Vec2 finger = screenCentre(*widget);
+        game->input().pointerDown(finger);
+        frames(40);
+        ASSERT_FLOAT_EQ(timeScale(), 0.1f) << "held: the game slows while the card shows";
+        // A passer-by walks by and falls; its parting words bring a skill choice.
+        battle.setAEnemy(800, {-12, 0, 0});
+        const eng::Handle<enemyObj> passer = battle.enemyNow.back();
+        for (int f = 0; f < 30 * kFramesPerSecond && passer && !passer->isDown(); ++f) {
+            battle.enemyReSort();
+            if (passer->activeState && passer->inScreen) passer->changeBlood(0, 1'000'000);
+            frames(1);
+        }
+        for (int f = 0; f < 30 * kFramesPerSecond && !talkShown(); ++f) frames(1);
+        ASSERT_TRUE(passer && passer->isDown()) << "the passer-by got away";
+        ASSERT_TRUE(talkShown());
+        closeTalk();
+        ASSERT_NE(choice(), nullptr);
+        game->input().pointerUp(finger);
+        frames(1);
+        skipChoice();
+        EXPECT_FALSE(sc->skillTipsNode->activeSelf()) << "the card stays up";
+        EXPECT_FALSE(battle.weatherTipsNode->activeSelf()) << "the weather tip stays up";
+        EXPECT_FLOAT_EQ(timeScale(), 1) << "the wave goes on slowed";
+        EXPECT_TRUE(battle.inBattle);
+        dropTheRun();
     }
 }
 
