@@ -75,11 +75,12 @@ void fillEnemyBlessCard(Tools& hub, eng::Node& card, int bless) {
     tint(card.find("levelBack1"), kEnemyBlessBack);
 }
 
-// A hand button rises while armed; its back (with the charge lamps) goes with it.
+// A hand button rises while armed; its back (with the charge lamps) goes with it. The bar moves
+// in real time, as the game runs slowed while a skill is armed and stands still behind a choice.
 void moveButton(eng::Node* button, eng::Node* back, float height, float seconds) {
     for (eng::Node* n : {button, back})
         if (n && n->hasRect())
-            eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds);
+            eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds).unscaled();
 }
 
 }  // namespace

@@ -33,13 +33,9 @@ void gameControl::gameEnd(bool win, eng::Node* sadanNode) {
     hideBarCard();
     hideWeatherTips();
     tools->changePause(-999);
-    for (auto* n : {&UIParent, &controlParent, &commonAttackWarningNode, &backButton}) show(*n, false);
-    if (useNow != -1) {
-        const auto i = static_cast<std::size_t>(useNow);
-        if (i < handSkillButtonNode.size() && handSkillButtonNode[i]) eng::tween::localMoveY(*handSkillButtonNode[i], 60, 0.2f);
-        if (i < handSkillButtonBack.size() && handSkillButtonBack[i]) eng::tween::localMoveY(*handSkillButtonBack[i], 60, 0.2f);
-    }
-    show(handSkillTips, false);
+    if (useNow != -1) disarmHandSkill(0.2f);
+    for (auto* n : {&UIParent, &controlParent, &commonAttackWarningNode, &backButton})
+        show(*n, false);
     inBattle = false;
     storeSave("haveSaveData", false);
     if (eng::Node* screen = endDarkBack.get())

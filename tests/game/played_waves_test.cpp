@@ -329,4 +329,70 @@ TEST_F(PlayedWaves, AHeldCardLetsGoWhenAChoiceOpensMidWave) {
     }
 }
 
+// A hand skill armed as its wave ends goes back to its place: its button drops, its hint goes,
+// and nothing of it is left raised over the choice, the ally offer or the next wave.
+TEST_F(PlayedWaves, AHandSkillArmedAsItsWaveEndsIsPutDown) {
+    auto& battle = start(0, {{3001, 0}});
+    eng::Node& button = *battle.handSkillButtonNode[0];
+    eng::Node& back = *battle.handSkillButtonBack[0];
+    frames(7);
+    const float rest = button.rect().anchoredPosition.y;
+    // The last enemy of the wave is on its way when the player arms the skill.
+    for (int f = 0; f < 60 * kFramesPerSecond && !battle.haveSetFinal; ++f) {
+        strikeEverything();
+        frames(1);
+    }
+    ASSERT_TRUE(battle.haveSetFinal);
+    const eng::Vec2 finger = screenCentre(button);
+    game->input().pointerDown(finger);
+    frames(1);
+    game->input().pointerUp(finger);
+    frames(1);
+    ASSERT_EQ(battle.useNow, 0) << "armed";
+    ASSERT_TRUE(battle.handSkillTips->activeSelf());
+    ASSERT_TRUE(playUntilTheWaveEnds(30));
+
+    auto putDown = [&](const char* when) {
+        EXPECT_EQ(battle.useNow, -1) << when;
+        EXPECT_FLOAT_EQ(button.rect().anchoredPosition.y, rest) << when;
+        EXPECT_FLOAT_EQ(back.rect().anchoredPosition.y, rest) << when;
+        EXPECT_FALSE(battle.handSkillTips->activeSelf()) << when;
+    };
+    frames(15);
+    ASSERT_NE(choice(), nullptr);
+    putDown("behind the skill choice");
+    skipChoice();
+    for (int f = 0; f < 5 * kFramesPerSecond && !cornerButton(); ++f) frames(1);
+    putDown("during the ally offer");
+    leaveTheWaveEnd();
+    startTheAnnouncedWave();
+    frames(15);
+    putDown("in the next wave");
+    EXPECT_FLOAT_EQ(timeScale(), 1);
+}
+
+// The same when the run ends with a skill armed: the end screen shows the bar at rest.
+TEST_F(PlayedWaves, AHandSkillArmedAsTheStatueFallsIsPutDown) {
+    auto& battle = start(0, {{3001, 0}});
+    eng::Node& button = *battle.handSkillButtonNode[0];
+    frames(7);
+    const float rest = button.rect().anchoredPosition.y;
+    const eng::Vec2 finger = screenCentre(button);
+    game->input().pointerDown(finger);
+    frames(1);
+    game->input().pointerUp(finger);
+    frames(1);
+    ASSERT_EQ(battle.useNow, 0) << "armed";
+    statue().changeBlood(0, 1'000'000, nullptr);
+    eng::Node* ask = battle.UIParent->child("askNode");
+    ASSERT_NE(ask, nullptr) << "no revival offered";
+    ask->find("no")->getComponent<eng::Button>()->onClick.invoke();
+    frames(kFramesPerSecond + 1);
+    ASSERT_TRUE(battle.endDarkBack->activeSelf()) << "no end screen";
+    EXPECT_EQ(battle.useNow, -1);
+    EXPECT_FLOAT_EQ(button.rect().anchoredPosition.y, rest);
+    EXPECT_FALSE(battle.handSkillTips->activeSelf());
+    EXPECT_FLOAT_EQ(timeScale(), 1);
+}
+
 }  // namespace
