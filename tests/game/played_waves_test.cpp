@@ -179,10 +179,12 @@ TEST_F(PlayedWaves, AWaveOfFlagBearersEnds) {
     ASSERT_EQ(battle.enemyBless, std::vector<int>{4});
     // A volley every 3 s strikes a flag before its 5 s are up: its bearer falls with it.
     EXPECT_TRUE(playUntilTheWaveEnds(90, 3)) << "wave 6 never ended";
-    for (const auto& e : battle.enemyNow)
-        if (e && !e->isDown())
+    for (const auto& e : battle.enemyNow) {
+        if (e && !e->isDown()) {
             EXPECT_LT(e->node().position().xy().length(), 100)
                 << "enemy " << e->id << " out of play";
+        }
+    }
 }
 
 // A boss back from its four flags, killed by a blow that is not the player's (the angel's sweep),
