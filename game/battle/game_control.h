@@ -291,6 +291,11 @@ public:
     const selfSkillMeta* skillMeta(int id) const;
     // Skill bar and hand skill charges.
     void renewSkillShow();
+    // The skill card a long press on the bar holds open next to `near`, slowing the battle
+    // (`slows`) until it is let go, or until the bar is drawn anew or the run ends.
+    void showBarCard(bool slows, eng::Node* near, eng::Vec2 offset,
+                     const std::function<void(eng::Node& card)>& fill);
+    void hideBarCard();
     // Drops the armed hand skill's button back, restores the aim marker and hides the hint;
     // the slow-down is the caller's to release.
     void disarmHandSkill(float seconds);
@@ -304,6 +309,8 @@ public:
     // Enemy units: their health bars, and the end of a wave once the last of them has fallen.
     eng::Node* createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self);
     void endWave();
+    // After the wave's skill choice: the ally offer, with the statue's bar out of the way.
+    void offerAllies();
     // The ally offer after the skill choice (game_control_allies.cpp): three figures placed on
     // the field, each selling one service; `hell` is the darker group behind the hell guide.
     // The offer's corner button announces the next wave.
@@ -359,6 +366,9 @@ private:
     void reportTopSkillsByPack();
     void reportTopSkillsByTag();
     void wireBackButton();
+    // A talk the battle opened ends with the run, unanswered: its closing action would pause
+    // or reward a run that is over.
+    void dropBattleTalk();
     void wireBlessButtons();
     // The looks of the statue's buffs follow the reset; it counts in `modifierResets_`.
     void refreshBuffLooks();
@@ -387,7 +397,13 @@ private:
     void advanceAngel(float dt);
     void angelStrike(int kind);
     void advanceChallengeTimer(float dt);
-    void endRace(int kind);
+    // The kind of the current block's challenge (the angel's way of striking).
+    int challengeKind() const;
+    // The race is over, by its time or with its wave: the angel stops and gives its verdict;
+    // `after` runs once the verdict and its reward are done with.
+    void endRace(int kind, noFactorCall after);
+    // The angel strikes from the race's start until its verdict.
+    bool raceRunning() const { return npcKillSkillCD > 0; }
     void advanceRewardEnemies(float dt);
     void advanceWeathers(float dt);
     void rainStrike();
@@ -399,6 +415,8 @@ private:
     void placeWeatherTips(eng::Node& tips, int index);
     void hideWeatherTips();
     bool weatherTipsSlowing_ = false;
+    bool barCardOpen_ = false;
+    bool barCardSlowing_ = false;
     // A visual under "bulletParent" at `at`, removed after `seconds`.
     eng::Node* placeEffect(const char* gfx, eng::Vec2 at, float scale, float seconds);
     void placeAttackMarker();

@@ -75,32 +75,33 @@ void fillEnemyBlessCard(Tools& hub, eng::Node& card, int bless) {
     tint(card.find("levelBack1"), kEnemyBlessBack);
 }
 
-// A hand button rises while armed; its back (with the charge lamps) goes with it.
+// A hand button rises while armed; its back (with the charge lamps) goes with it. The bar moves
+// in real time, as the game runs slowed while a skill is armed and stands still behind a choice.
 void moveButton(eng::Node* button, eng::Node* back, float height, float seconds) {
     for (eng::Node* n : {button, back})
         if (n && n->hasRect())
-            eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds);
+            eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds).unscaled();
 }
 
 }  // namespace
 
 void gameControl::renewSkillShow() {
+    // A card held open now loses its end with the old set-up (or with its icon): close it here.
+    hideBarCard();
     Tools* hub = tools;
     startControl* home = sc;
+    eng::Handle<gameControl> battleHandle = handleAs<gameControl>();
     // A long press shows the home controller's shared card next to the icon; in battle the
     // game slows down while it is held.
-    auto cardPress = [hub, home](bool battle, eng::Node& near, eng::Vec2 offset,
-                                 std::function<void(eng::Node& card)> fill) {
+    auto cardPress = [battleHandle](bool slows, eng::Node& near, eng::Vec2 offset,
+                                    std::function<void(eng::Node & card)> fill) {
         eng::Handle<eng::Node> at = near.handle();
         return std::pair<buttonEvent::call, buttonEvent::call>{
-            [hub, home, battle, at, offset, fill] {
-                if (battle) hub->changePause(0.9f);
-                if (!home || !at) return;
-                if (eng::Node* card = home->placeSkillTips(*at, offset)) fill(*card);
+            [battleHandle, slows, at, offset, fill] {
+                if (battleHandle) battleHandle->showBarCard(slows, at.get(), offset, fill);
             },
-            [hub, home, battle] {
-                if (home) home->hideSkillTips();
-                if (battle) hub->changePause(-0.9f);
+            [battleHandle] {
+                if (battleHandle) battleHandle->hideBarCard();
             }};
     };
     auto skillCard = [home](skillEntry entry) {
@@ -173,6 +174,27 @@ void gameControl::renewSkillShow() {
                   const int bless = enemyBless[j];
                   return [hub, bless](eng::Node& card) { fillEnemyBlessCard(*hub, card, bless); };
               });
+}
+
+void gameControl::showBarCard(bool slows, eng::Node* near, eng::Vec2 offset,
+                              const std::function<void(eng::Node& card)>& fill) {
+    // Only the slow-down this card started is released with it.
+    if (slows && !barCardSlowing_) {
+        tools->changePause(0.9f);
+        barCardSlowing_ = true;
+    }
+    barCardOpen_ = true;
+    if (!sc || !near) return;
+    if (eng::Node* card = sc->placeSkillTips(*near, offset)) fill(*card);
+}
+
+void gameControl::hideBarCard() {
+    if (barCardOpen_ && sc) sc->hideSkillTips();
+    barCardOpen_ = false;
+    if (barCardSlowing_) {
+        barCardSlowing_ = false;
+        tools->changePause(-0.9f);
+    }
 }
 
 void gameControl::skillButtonEvent(int index) {
