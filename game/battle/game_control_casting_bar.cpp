@@ -232,10 +232,12 @@ void gameControl::showChargeFill(std::size_t slot) {
             if (eng::Node* n = back->child(lamp)) n->setActive(false);
         return;
     }
-    if (slot >= handSkillEnergyNow.size()) return;  // gained between waves: lamps come with the wave
+    if (slot >= handSkillEnergyNow.size())
+        return;  // gained between waves: lamps come with the wave
     const float energy = handSkillEnergyNow[slot];
     if (eng::Node* first = back->find("timesLight0/light"))
-        if (auto* image = first->getComponent<eng::Image>()) image->fillAmount = energy > 1000 ? 1 : energy / 1000;
+        if (auto* image = first->getComponent<eng::Image>())
+            image->fillAmount = energy > 1000 ? 1 : energy / 1000;
     if (eng::Node* second = back->find("timesLight1/light"))
         if (auto* image = second->getComponent<eng::Image>())
             image->fillAmount = energy > 1000 ? (energy - 1000) / 1000 : 0;
@@ -248,14 +250,17 @@ void gameControl::refreshHandButtons() {
                 b->interactable = handSkillEnergyNow[i] >= 1000 && !handSkillsSealed();
 }
 
-void gameControl::sealHandSkills(float seconds) { startRoutine(handSkillSeal(seconds)); }
+void gameControl::sealHandSkills(float seconds) {
+    startRoutine(handSkillSeal(seconds));
+}
 
 eng::Routine gameControl::handSkillSeal(float seconds) {
     ++handSkillSeals_;
     refreshHandButtons();
     eng::Handle<eng::Node> picture;
     if (eng::Node* screen = screenGfxParent.get())
-        if (eng::Node* gfx = tools->setAObject(tools->loadPrefab("otherGfx/cantHandSkill"), *screen, {0, 0})) {
+        if (eng::Node* gfx =
+                tools->setAObject(tools->loadPrefab("otherGfx/cantHandSkill"), *screen, {0, 0})) {
             gfx->setLocalPosition({0, 0, 0});
             picture = gfx->handle();
         }
@@ -265,7 +270,9 @@ eng::Routine gameControl::handSkillSeal(float seconds) {
     if (eng::Node* gfx = picture.get()) scene().destroy(*gfx);
 }
 
-void gameControl::pauseStatueSkills(float seconds) { startRoutine(statueSkillPause(seconds)); }
+void gameControl::pauseStatueSkills(float seconds) {
+    startRoutine(statueSkillPause(seconds));
+}
 
 eng::Routine gameControl::statueSkillPause(float seconds) {
     ++statueSkillPauses_;
@@ -278,7 +285,8 @@ eng::Routine gameControl::statueSkillPause(float seconds) {
 
 void gameControl::dimStatueSkillsWhilePaused() {
     for (std::size_t i = 0; i < statueSkillButtonNode.size() && i < statueSkillPack.size(); ++i)
-        tint(slot(statueSkillButtonNode, i), statueSkillPauseCD ? kHeldBackIcon : eng::Color{1, 1, 1, 1});
+        tint(slot(statueSkillButtonNode, i),
+             statueSkillPauseCD ? kHeldBackIcon : eng::Color{1, 1, 1, 1});
 }
 
 void gameControl::disarmHandSkill(float seconds) {

@@ -29,7 +29,9 @@ std::vector<std::array<int, 2>> toPairs(const eng::IntArrayList& l) {
 }
 
 // Elite waves are those leaving 3 by five: 3, 8, 13, ...
-int eliteWavesUpTo(int wave) { return std::max(wave + 2, 0) / 5; }
+int eliteWavesUpTo(int wave) {
+    return std::max(wave + 2, 0) / 5;
+}
 
 }  // namespace
 

@@ -194,8 +194,12 @@ void enemyObj::applyRow(const enemySkillMeta& skill, const std::vector<float>& r
             break;
         case 8: timedBonus(&enemyObj::attackSpeedAddRatio, "iceWater/IceWater_14"); break;
         case 9: timedBonus(&enemyObj::damageAddRatio, nullptr); break;
-        case 10: gc->sealHandSkills(p3); break;
-        case 11: gc->pauseStatueSkills(p3); break;
+        case 10:
+            gc->sealHandSkills(p3);
+            break;
+        case 11:
+            gc->pauseStatueSkills(p3);
+            break;
         case 12:
             gc->attackEnergyNow = 0;
             if (eng::Node* screen = gc->screenGfxParent.get())

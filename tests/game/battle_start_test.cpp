@@ -181,7 +181,8 @@ TEST_F(BattleTest, AResumedRunGoesOnWithTheNextElite) {
         auto& battle = start(0, {}, true);
         ASSERT_EQ(battle.waveNum % 5, 3);
         EXPECT_EQ(labelText(battle.newWaveTipsNode->find("elite/title")),
-                  hub->getLocalString("eliteCome") + "-" + hub->getLocalString("enemyName" + std::to_string(c.elite)));
+                  hub->getLocalString("eliteCome") + "-" +
+                      hub->getLocalString("enemyName" + std::to_string(c.elite)));
         battle.newWaveTipsNode->child("startButton")->getComponent<eng::Button>()->onClick.invoke();
         battle.shuaNumCount = 1;  // the next spawn is the wave's last: its elite
         battle.shuaTimeCount = 0;
@@ -280,9 +281,11 @@ TEST_F(BattleTest, HoldingTheMissionLogoShowsTheMissionInSlowMotion) {
 
 // The shuffled part of a story run's plan, as a launch of the game makes it: missions,
 // challenges, elites and the enemies' blessings.
-using ShuffledPlan = std::tuple<std::vector<std::array<int, 2>>, std::vector<int>, std::vector<int>, std::vector<int>>;
+using ShuffledPlan = std::tuple<std::vector<std::array<int, 2>>, std::vector<int>, std::vector<int>,
+                                std::vector<int>>;
 
-ShuffledPlan storyPlanOfALaunch(const std::filesystem::path& dataDir, std::optional<std::uint32_t> seed) {
+ShuffledPlan storyPlanOfALaunch(const std::filesystem::path& dataDir,
+                                std::optional<std::uint32_t> seed) {
     app::Options o;
     o.headless = true;
     o.seed = seed;
@@ -305,7 +308,8 @@ TEST(RunPlanSeed, TheSeedDecidesTheStoryPlanAndUnseededLaunchesDiffer) {
     EXPECT_EQ(storyPlanOfALaunch(dir.path() / "b", 21), first);
     EXPECT_NE(storyPlanOfALaunch(dir.path() / "c", 22), first);
     // Without --seed the game's source starts from the clock.
-    EXPECT_NE(storyPlanOfALaunch(dir.path() / "d", std::nullopt), storyPlanOfALaunch(dir.path() / "e", std::nullopt));
+    EXPECT_NE(storyPlanOfALaunch(dir.path() / "d", std::nullopt),
+              storyPlanOfALaunch(dir.path() / "e", std::nullopt));
 }
 
 }  // namespace

@@ -517,8 +517,8 @@ protected:
 
 TEST_F(HeldPowers, SealedHandSkillsStayUnpressableForTheWholeSeal) {
     auto& battle = quietBattle();
-    battle.getASkill(3001, std::nullopt, 0);  // in battle: one charge at once
-    castAndLeave(107);                        // seals for 4 s
+    battle.getASkill(3001, std::nullopt, 0);     // in battle: one charge at once
+    castAndLeave(107);                           // seals for 4 s
     for (int frame = 0; frame < 225; ++frame) {  // 3.75 s of the 4
         ASSERT_GE(battle.handSkillEnergyNow[0], 1000);
         ASSERT_FALSE(handButton().interactable) << "frame " << frame;

@@ -162,13 +162,18 @@ TEST_F(SkillChoice, ASoldHandSkillsLampsGoWithIt) {
     open(7);
     std::string sold;
     for (const char* card : {"skill0", "skill1", "skill2"})
-        if (text(*screen(), std::string(card) + "/name") == hub->getLocalString("skillName3001")) sold = card;
+        if (text(*screen(), std::string(card) + "/name") == hub->getLocalString("skillName3001"))
+            sold = card;
     ASSERT_FALSE(sold.empty()) << "the sale offers 3001";
     press(sold);
     frames(1);
     ASSERT_EQ(battle.handSkillPack, (std::vector<std::array<int, 2>>{{3002, 0}}));
-    auto lamp = [&](std::size_t slot, const char* path) { return battle.handSkillButtonBack[slot]->find(path); };
-    auto fill = [&](std::size_t slot, const char* path) { return lamp(slot, path)->getComponent<eng::Image>()->fillAmount; };
+    auto lamp = [&](std::size_t slot, const char* path) {
+        return battle.handSkillButtonBack[slot]->find(path);
+    };
+    auto fill = [&](std::size_t slot, const char* path) {
+        return lamp(slot, path)->getComponent<eng::Image>()->fillAmount;
+    };
     EXPECT_FLOAT_EQ(fill(0, "timesLight0/light"), 1);
     EXPECT_NEAR(fill(0, "timesLight1/light"), 0.5f, 0.01f);
     for (const char* path : {"timesLight0", "timesLight1"}) {
