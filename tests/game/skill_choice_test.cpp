@@ -317,6 +317,21 @@ TEST_F(SkillCards, DescriptionsFillTheirPlaceholders) {
     }
 }
 
+// An upgrade card tells the player what the level adds: the shipped description of every
+// skill reads differently at levels 0, 1 and 2, in every language.
+TEST_F(SkillCards, EveryShippedSkillsCardReadsDifferentlyAtEachLevel) {
+    for (const char* language : {"sch", "tch", "en", "jp"}) {
+        hub->language = language;
+        for (const auto& [id, skill] : hub->selfSkillConfig) {
+            if (id <= 0) continue;  // the common attack and the experience card have no levels
+            const std::set<std::string> texts = {
+                sc->changeSkillDes(id, 0), sc->changeSkillDes(id, 1), sc->changeSkillDes(id, 2)};
+            EXPECT_EQ(texts.size(), 3u)
+                << language << " skillDes" << id << ": " << sc->changeSkillDes(id, 0);
+        }
+    }
+}
+
 TEST_F(SkillCards, ACardShowsItsLevelTypeAndDescription) {
     fixture(1, {{0, 0, 9, 7, 0.5f, 0.05f}});
     describe("Heals {3|1}%");
