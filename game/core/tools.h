@@ -54,7 +54,9 @@ public:
     void created() override;
     void destroyed() override;
 
-    // Reads the ten tables; false (with every fault logged) when the game cannot run.
+    // The ten tables: those the app read for the scene (its ConfigTables service), or else
+    // read from the scene's resources; false (with every fault logged) when the game cannot
+    // run.
     bool loadAllJson();
 
     // Resources.
