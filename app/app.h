@@ -22,11 +22,12 @@
 #include "engine/rig/rig_definition.h"
 #include "engine/scene/prefab.h"
 #include "engine/scene/registry.h"
-#include "engine/scene/scene_reload.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/scene_reload.h"
 #include "engine/store/store.h"
 #include "engine/text/font.h"
 #include "engine/ui/event_system.h"
+#include "game/core/config_tables.h"
 
 namespace app {
 
@@ -77,6 +78,9 @@ private:
     bool findAssets();
     eng::Store::Settings saveSettings() const;
     bool initAfterSave();
+    // Reads and checks the game's ten tables once, before anything is built on them; a fault
+    // (logged with its file, key and field) means the game cannot start.
+    bool loadTables();
     void openPicture();
     // Makes the scene with its services and loads the scene file (then --start-battle's run).
     bool loadGameScene();
@@ -85,6 +89,7 @@ private:
 
     Options options_;
     std::unique_ptr<eng::Assets> assets_;
+    game::ConfigTables tables_;  // the hub of every scene takes its copy
     eng::ComponentRegistry registry_;
     std::unique_ptr<eng::PrefabLibrary> prefabs_;
     eng::Store store_;

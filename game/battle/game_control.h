@@ -305,6 +305,13 @@ public:
     bool rockerShown() const;
     void skillButtonEvent(int index);
     void showYujing();
+    // Enemy skills that hold the player's powers back for `seconds`: the hand skills sealed
+    // (their buttons unpressable whatever their charge, "otherGfx/cantHandSkill" over the
+    // screen), the statue skills paused (`statueSkillPauseCD`: none fires with an attack, their
+    // icons dimmed). Holds that overlap last until the last of them ends.
+    void sealHandSkills(float seconds);
+    void pauseStatueSkills(float seconds);
+    bool handSkillsSealed() const { return handSkillSeals_ > 0; }
 
     // Enemy units: their health bars, and the end of a wave once the last of them has fallen.
     eng::Node* createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self);
@@ -354,6 +361,15 @@ private:
     eng::Routine freshCharges();
     // The two charge lamps on hand slot `slot`'s back, made once and reused.
     void showChargeLamps(std::size_t slot);
+    // The lamps show the slot's energy; an emptied slot hides them.
+    void showChargeFill(std::size_t slot);
+    // A hand button is pressable with a full charge while no seal holds.
+    void refreshHandButtons();
+    void dimStatueSkillsWhilePaused();
+    eng::Routine handSkillSeal(float seconds);
+    eng::Routine statueSkillPause(float seconds);
+    int handSkillSeals_ = 0;
+    int statueSkillPauses_ = 0;
     std::array<std::array<int, 2>, 3> drawSkillPool(int pool);
     std::array<std::array<int, 2>, 3> drawOwnedSkills(bool upgrades);
     void pickSkillCard(int type, const std::array<int, 2>& card, std::optional<eng::Vec2> cardPos);

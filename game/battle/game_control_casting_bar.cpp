@@ -25,6 +25,8 @@ constexpr float kButtonRest = 60, kButtonRaised = 80;
 constexpr float kHandLongPress = 0.5f, kIconLongPress = 0.05f;
 
 constexpr eng::Color kEnemyBlessBack{1, 0, 0, 1};
+// Paused statue skills look like a disabled button.
+constexpr eng::Color kHeldBackIcon{0.55f, 0.55f, 0.55f, 0.75f};
 
 eng::Node* slot(const std::vector<eng::Handle<eng::Node>>& nodes, std::size_t i) {
     return i < nodes.size() ? nodes[i].get() : nullptr;
@@ -140,6 +142,9 @@ void gameControl::renewSkillShow() {
     };
     drawSlots(handSkillPack, handSkillButtonNode, handSkillBackNode, true);
     drawSlots(statueSkillPack, statueSkillButtonNode, statueSkillBackNode, false);
+    // The packs may have shifted (a sale): the lamps follow the slots' energies.
+    for (std::size_t i = 0; i < handSkillButtonBack.size(); ++i) showChargeFill(i);
+    dimStatueSkillsWhilePaused();
 
     // The enemies' blessing card always slows the game, in battle or not.
     auto drawIcons = [&](eng::Node* parent, std::size_t count, bool alwaysSlow, auto dress, auto fill) {
@@ -199,7 +204,8 @@ void gameControl::hideBarCard() {
 
 void gameControl::skillButtonEvent(int index) {
     const auto i = static_cast<std::size_t>(index);
-    if (!inBattle || index < 0 || i >= handSkillPack.size() || i >= handSkillEnergyNow.size())
+    if (!inBattle || handSkillsSealed() || index < 0 || i >= handSkillPack.size() ||
+        i >= handSkillEnergyNow.size())
         return;
     if (handSkillEnergyNow[i] < 1000) return;
     const selfSkillMeta* skill = skillMeta(handSkillPack[i][0]);
@@ -238,6 +244,71 @@ void gameControl::skillButtonEvent(int index) {
             if (auto* label = text->getComponent<eng::Label>())
                 label->setText(tools->getLocalString("uiHandSkillTips"));
     }
+}
+
+void gameControl::showChargeFill(std::size_t slot) {
+    eng::Node* back = slot < handSkillButtonBack.size() ? handSkillButtonBack[slot].get() : nullptr;
+    if (!back) return;
+    if (slot >= handSkillPack.size()) {
+        for (const char* lamp : {"timesLight0", "timesLight1"})
+            if (eng::Node* n = back->child(lamp)) n->setActive(false);
+        return;
+    }
+    if (slot >= handSkillEnergyNow.size())
+        return;  // gained between waves: lamps come with the wave
+    const float energy = handSkillEnergyNow[slot];
+    if (eng::Node* first = back->find("timesLight0/light"))
+        if (auto* image = first->getComponent<eng::Image>())
+            image->fillAmount = energy > 1000 ? 1 : energy / 1000;
+    if (eng::Node* second = back->find("timesLight1/light"))
+        if (auto* image = second->getComponent<eng::Image>())
+            image->fillAmount = energy > 1000 ? (energy - 1000) / 1000 : 0;
+}
+
+void gameControl::refreshHandButtons() {
+    for (std::size_t i = 0; i < handSkillEnergyNow.size() && i < handSkillButtonNode.size(); ++i)
+        if (eng::Node* button = handSkillButtonNode[i].get())
+            if (auto* b = button->getComponent<eng::Button>())
+                b->interactable = handSkillEnergyNow[i] >= 1000 && !handSkillsSealed();
+}
+
+void gameControl::sealHandSkills(float seconds) {
+    startRoutine(handSkillSeal(seconds));
+}
+
+eng::Routine gameControl::handSkillSeal(float seconds) {
+    ++handSkillSeals_;
+    refreshHandButtons();
+    eng::Handle<eng::Node> picture;
+    if (eng::Node* screen = screenGfxParent.get())
+        if (eng::Node* gfx =
+                tools->setAObject(tools->loadPrefab("otherGfx/cantHandSkill"), *screen, {0, 0})) {
+            gfx->setLocalPosition({0, 0, 0});
+            picture = gfx->handle();
+        }
+    co_await eng::wait(seconds);
+    --handSkillSeals_;
+    refreshHandButtons();
+    if (eng::Node* gfx = picture.get()) scene().destroy(*gfx);
+}
+
+void gameControl::pauseStatueSkills(float seconds) {
+    startRoutine(statueSkillPause(seconds));
+}
+
+eng::Routine gameControl::statueSkillPause(float seconds) {
+    ++statueSkillPauses_;
+    statueSkillPauseCD = true;
+    dimStatueSkillsWhilePaused();
+    co_await eng::wait(seconds);
+    statueSkillPauseCD = --statueSkillPauses_ > 0;
+    dimStatueSkillsWhilePaused();
+}
+
+void gameControl::dimStatueSkillsWhilePaused() {
+    for (std::size_t i = 0; i < statueSkillButtonNode.size() && i < statueSkillPack.size(); ++i)
+        tint(slot(statueSkillButtonNode, i),
+             statueSkillPauseCD ? kHeldBackIcon : eng::Color{1, 1, 1, 1});
 }
 
 void gameControl::disarmHandSkill(float seconds) {

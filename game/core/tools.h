@@ -16,6 +16,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/scene/prefab.h"
+#include "engine/scene/scene.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "game/core/config_tables.h"
@@ -53,7 +54,9 @@ public:
     void created() override;
     void destroyed() override;
 
-    // Reads the ten tables; false (with every fault logged) when the game cannot run.
+    // The ten tables: those the app read for the scene (its ConfigTables service), or else
+    // read from the scene's resources; false (with every fault logged) when the game cannot
+    // run.
     bool loadAllJson();
 
     // Resources.
@@ -90,10 +93,11 @@ public:
     std::string getLocalString(const std::string& key, const std::vector<std::string>* zhuanyiKey = nullptr,
                                const std::vector<std::string>* zhuanyiText = nullptr) const;
 
-    // The list shuffle, with a generator of its own for each call.
+    // The list shuffle, with a generator of its own for each call, seeded from the game's
+    // random source: a run's plan follows --seed, and differs between unseeded launches.
     template <class T>
     std::vector<T>& RandomSortList(std::vector<T>& ListT) {
-        eng::Rng generator(shuffleSeeds_.bits());
+        eng::Rng generator(scene().random().bits());
         return game::RandomSortList(ListT, generator);
     }
 
@@ -106,7 +110,6 @@ private:
     eng::Routine blackSequence(DelegateDone callback);
     float effectsVolume() const;
 
-    eng::Rng shuffleSeeds_{0x5eed};
     int guideNow_ = -1;
     bool timeHeld_ = false;
     int guidePressListener_ = 0;
