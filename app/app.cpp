@@ -83,7 +83,15 @@ eng::Store::Settings App::saveSettings() const {
     return settings;
 }
 
+bool App::loadTables() {
+    if (game::loadAllJson(*assets_, tables_)) return true;
+    eng::log::error("the game cannot start: its tables (in ", assets_->root().string(),
+                    ") have the faults above");
+    return false;
+}
+
 bool App::initAfterSave() {
+    if (!loadTables()) return false;
     atlases_ = std::make_unique<eng::AtlasLibrary>(*assets_);
     sprites_ = std::make_unique<eng::AtlasSprites>(*atlases_, textures_);
     rigs_ = std::make_unique<eng::RigLibrary>(*assets_);
@@ -116,8 +124,10 @@ bool App::loadGameScene() {
     scene_->setService<eng::RigLibrary>(rigs_.get());
     scene_->setService<eng::AtlasLibrary>(atlases_.get());
     scene_->setService<eng::Assets>(assets_.get());
+    scene_->setService<game::ConfigTables>(&tables_);
     scene_->setService<eng::Font>(&font_);
     scene_->setService<eng::SceneReload>(this);
+    scene_->setService<eng::ComplianceService>(compliance_);
     events_ = std::make_unique<eng::EventSystem>(*scene_);
     eng::attachAudio(*scene_, *audio_);
 

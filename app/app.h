@@ -12,6 +12,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sound_library.h"
 #include "engine/core/assets.h"
+#include "engine/platform/compliance.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/atlas.h"
@@ -23,11 +24,12 @@
 #include "engine/rig/rig_definition.h"
 #include "engine/scene/prefab.h"
 #include "engine/scene/registry.h"
-#include "engine/scene/scene_reload.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/scene_reload.h"
 #include "engine/store/store.h"
 #include "engine/text/font.h"
 #include "engine/ui/event_system.h"
+#include "game/core/config_tables.h"
 
 namespace game {
 class startControl;
@@ -95,12 +97,18 @@ public:
     bool startBattle(int gameMode);
     // After this frame the game scene is built again from its file, its services kept.
     void reloadScene() override { reloadPending_ = true; }
+    // Another compliance service than the platform's (a test's), from the next scene built on;
+    // it must outlive the app.
+    void useComplianceService(eng::ComplianceService& service) { compliance_ = &service; }
 
 private:
     bool findAssets();
     void setDifficulty(game::startControl& home, int difficulty);
     eng::Store::Settings saveSettings() const;
     bool initAfterSave();
+    // Reads and checks the game's ten tables once, before anything is built on them; a fault
+    // (logged with its file, key and field) means the game cannot start.
+    bool loadTables();
     void openPicture();
     // Makes the scene with its services and loads the scene file (then --start-battle's run).
     bool loadGameScene();
@@ -109,6 +117,7 @@ private:
 
     Options options_;
     std::unique_ptr<eng::Assets> assets_;
+    game::ConfigTables tables_;  // the hub of every scene takes its copy
     eng::ComponentRegistry registry_;
     std::unique_ptr<eng::PrefabLibrary> prefabs_;
     eng::Store store_;
@@ -120,6 +129,8 @@ private:
     eng::SoundLibrary sounds_;
     std::unique_ptr<eng::AudioSystem> audio_;
     eng::Input input_;
+    std::unique_ptr<eng::ComplianceService> platformCompliance_ = eng::openComplianceService();
+    eng::ComplianceService* compliance_ = platformCompliance_.get();
     eng::Camera camera_;
     std::unique_ptr<eng::Window> window_;
     std::unique_ptr<eng::GlRenderer> renderer_;

@@ -30,6 +30,9 @@ public:
                              (field.empty() ? std::string() : ", field \"" + field + "\"") + ": " +
                              what),
           file_(std::move(file)), key_(std::move(key)), field_(std::move(field)) {}
+    // A fault of the whole file, before any record: not JSON, or not an object of records.
+    TableError(std::string file, const std::string& what)
+        : std::runtime_error(file + ": " + what), file_(std::move(file)) {}
 
     const std::string& file() const { return file_; }
     const std::string& key() const { return key_; }
@@ -80,8 +83,8 @@ Key parseTableKey(const std::string& text, const std::string& file) {
 template <class Key, class Record>
 std::map<Key, Record> readTable(std::string_view text, const std::string& file) {
     Json root = Json::parse(text, nullptr, false);
-    if (root.is_discarded()) throw TableError(file, "", "", "not valid JSON");
-    if (!root.is_object()) throw TableError(file, "", "", "expected an object of records at the top");
+    if (root.is_discarded()) throw TableError(file, "not valid JSON");
+    if (!root.is_object()) throw TableError(file, "expected an object of records at the top");
     std::map<Key, Record> table;
     for (auto it = root.begin(); it != root.end(); ++it) {
         const Key key = detail::parseTableKey<Key>(it.key(), file);

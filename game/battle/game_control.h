@@ -291,6 +291,11 @@ public:
     const selfSkillMeta* skillMeta(int id) const;
     // Skill bar and hand skill charges.
     void renewSkillShow();
+    // The skill card a long press on the bar holds open next to `near`, slowing the battle
+    // (`slows`) until it is let go, or until the bar is drawn anew or the run ends.
+    void showBarCard(bool slows, eng::Node* near, eng::Vec2 offset,
+                     const std::function<void(eng::Node& card)>& fill);
+    void hideBarCard();
     // Drops the armed hand skill's button back, restores the aim marker and hides the hint;
     // the slow-down is the caller's to release.
     void disarmHandSkill(float seconds);
@@ -300,10 +305,19 @@ public:
     bool rockerShown() const;
     void skillButtonEvent(int index);
     void showYujing();
+    // Enemy skills that hold the player's powers back for `seconds`: the hand skills sealed
+    // (their buttons unpressable whatever their charge, "otherGfx/cantHandSkill" over the
+    // screen), the statue skills paused (`statueSkillPauseCD`: none fires with an attack, their
+    // icons dimmed). Holds that overlap last until the last of them ends.
+    void sealHandSkills(float seconds);
+    void pauseStatueSkills(float seconds);
+    bool handSkillsSealed() const { return handSkillSeals_ > 0; }
 
     // Enemy units: their health bars, and the end of a wave once the last of them has fallen.
     eng::Node* createBloodBar(eng::Vec2 pos, float widthRatio, float heightRatio, bool self);
     void endWave();
+    // After the wave's skill choice: the ally offer, with the statue's bar out of the way.
+    void offerAllies();
     // The ally offer after the skill choice (game_control_allies.cpp): three figures placed on
     // the field, each selling one service; `hell` is the darker group behind the hell guide.
     // The offer's corner button announces the next wave.
@@ -347,6 +361,15 @@ private:
     eng::Routine freshCharges();
     // The two charge lamps on hand slot `slot`'s back, made once and reused.
     void showChargeLamps(std::size_t slot);
+    // The lamps show the slot's energy; an emptied slot hides them.
+    void showChargeFill(std::size_t slot);
+    // A hand button is pressable with a full charge while no seal holds.
+    void refreshHandButtons();
+    void dimStatueSkillsWhilePaused();
+    eng::Routine handSkillSeal(float seconds);
+    eng::Routine statueSkillPause(float seconds);
+    int handSkillSeals_ = 0;
+    int statueSkillPauses_ = 0;
     std::array<std::array<int, 2>, 3> drawSkillPool(int pool);
     std::array<std::array<int, 2>, 3> drawOwnedSkills(bool upgrades);
     void pickSkillCard(int type, const std::array<int, 2>& card, std::optional<eng::Vec2> cardPos);
@@ -359,6 +382,9 @@ private:
     void reportTopSkillsByPack();
     void reportTopSkillsByTag();
     void wireBackButton();
+    // A talk the battle opened ends with the run, unanswered: its closing action would pause
+    // or reward a run that is over.
+    void dropBattleTalk();
     void wireBlessButtons();
     // The looks of the statue's buffs follow the reset; it counts in `modifierResets_`.
     void refreshBuffLooks();
@@ -387,7 +413,13 @@ private:
     void advanceAngel(float dt);
     void angelStrike(int kind);
     void advanceChallengeTimer(float dt);
-    void endRace(int kind);
+    // The kind of the current block's challenge (the angel's way of striking).
+    int challengeKind() const;
+    // The race is over, by its time or with its wave: the angel stops and gives its verdict;
+    // `after` runs once the verdict and its reward are done with.
+    void endRace(int kind, noFactorCall after);
+    // The angel strikes from the race's start until its verdict.
+    bool raceRunning() const { return npcKillSkillCD > 0; }
     void advanceRewardEnemies(float dt);
     void advanceWeathers(float dt);
     void rainStrike();
@@ -399,6 +431,8 @@ private:
     void placeWeatherTips(eng::Node& tips, int index);
     void hideWeatherTips();
     bool weatherTipsSlowing_ = false;
+    bool barCardOpen_ = false;
+    bool barCardSlowing_ = false;
     // A visual under "bulletParent" at `at`, removed after `seconds`.
     eng::Node* placeEffect(const char* gfx, eng::Vec2 at, float scale, float seconds);
     void placeAttackMarker();

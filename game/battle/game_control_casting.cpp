@@ -315,7 +315,7 @@ void gameControl::useCommonAttack(eng::Vec2 touchPos) {
     if (attackEnergyNow < attackCostNow) return;
     changeAttackEnergy(0, attackCostNow);
     castSkill({0, 0}, touchPos, touchPos, 1);
-    if (!canStatueSkill) return;
+    if (!canStatueSkill || statueSkillPauseCD) return;
     // A copy: a statue skill's rows may change the pack while it is walked.
     const auto pack = statueSkillPack;
     for (const auto& entry : pack) {

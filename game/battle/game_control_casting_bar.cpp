@@ -25,6 +25,8 @@ constexpr float kButtonRest = 60, kButtonRaised = 80;
 constexpr float kHandLongPress = 0.5f, kIconLongPress = 0.05f;
 
 constexpr eng::Color kEnemyBlessBack{1, 0, 0, 1};
+// Paused statue skills look like a disabled button.
+constexpr eng::Color kHeldBackIcon{0.55f, 0.55f, 0.55f, 0.75f};
 
 eng::Node* slot(const std::vector<eng::Handle<eng::Node>>& nodes, std::size_t i) {
     return i < nodes.size() ? nodes[i].get() : nullptr;
@@ -75,32 +77,33 @@ void fillEnemyBlessCard(Tools& hub, eng::Node& card, int bless) {
     tint(card.find("levelBack1"), kEnemyBlessBack);
 }
 
-// A hand button rises while armed; its back (with the charge lamps) goes with it.
+// A hand button rises while armed; its back (with the charge lamps) goes with it. The bar moves
+// in real time, as the game runs slowed while a skill is armed and stands still behind a choice.
 void moveButton(eng::Node* button, eng::Node* back, float height, float seconds) {
     for (eng::Node* n : {button, back})
         if (n && n->hasRect())
-            eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds);
+            eng::tween::anchorPos(*n, {n->rect().anchoredPosition.x, height}, seconds).unscaled();
 }
 
 }  // namespace
 
 void gameControl::renewSkillShow() {
+    // A card held open now loses its end with the old set-up (or with its icon): close it here.
+    hideBarCard();
     Tools* hub = tools;
     startControl* home = sc;
+    eng::Handle<gameControl> battleHandle = handleAs<gameControl>();
     // A long press shows the home controller's shared card next to the icon; in battle the
     // game slows down while it is held.
-    auto cardPress = [hub, home](bool battle, eng::Node& near, eng::Vec2 offset,
-                                 std::function<void(eng::Node& card)> fill) {
+    auto cardPress = [battleHandle](bool slows, eng::Node& near, eng::Vec2 offset,
+                                    std::function<void(eng::Node & card)> fill) {
         eng::Handle<eng::Node> at = near.handle();
         return std::pair<buttonEvent::call, buttonEvent::call>{
-            [hub, home, battle, at, offset, fill] {
-                if (battle) hub->changePause(0.9f);
-                if (!home || !at) return;
-                if (eng::Node* card = home->placeSkillTips(*at, offset)) fill(*card);
+            [battleHandle, slows, at, offset, fill] {
+                if (battleHandle) battleHandle->showBarCard(slows, at.get(), offset, fill);
             },
-            [hub, home, battle] {
-                if (home) home->hideSkillTips();
-                if (battle) hub->changePause(-0.9f);
+            [battleHandle] {
+                if (battleHandle) battleHandle->hideBarCard();
             }};
     };
     auto skillCard = [home](skillEntry entry) {
@@ -139,6 +142,9 @@ void gameControl::renewSkillShow() {
     };
     drawSlots(handSkillPack, handSkillButtonNode, handSkillBackNode, true);
     drawSlots(statueSkillPack, statueSkillButtonNode, statueSkillBackNode, false);
+    // The packs may have shifted (a sale): the lamps follow the slots' energies.
+    for (std::size_t i = 0; i < handSkillButtonBack.size(); ++i) showChargeFill(i);
+    dimStatueSkillsWhilePaused();
 
     // The enemies' blessing card always slows the game, in battle or not.
     auto drawIcons = [&](eng::Node* parent, std::size_t count, bool alwaysSlow, auto dress, auto fill) {
@@ -175,9 +181,31 @@ void gameControl::renewSkillShow() {
               });
 }
 
+void gameControl::showBarCard(bool slows, eng::Node* near, eng::Vec2 offset,
+                              const std::function<void(eng::Node& card)>& fill) {
+    // Only the slow-down this card started is released with it.
+    if (slows && !barCardSlowing_) {
+        tools->changePause(0.9f);
+        barCardSlowing_ = true;
+    }
+    barCardOpen_ = true;
+    if (!sc || !near) return;
+    if (eng::Node* card = sc->placeSkillTips(*near, offset)) fill(*card);
+}
+
+void gameControl::hideBarCard() {
+    if (barCardOpen_ && sc) sc->hideSkillTips();
+    barCardOpen_ = false;
+    if (barCardSlowing_) {
+        barCardSlowing_ = false;
+        tools->changePause(-0.9f);
+    }
+}
+
 void gameControl::skillButtonEvent(int index) {
     const auto i = static_cast<std::size_t>(index);
-    if (!inBattle || index < 0 || i >= handSkillPack.size() || i >= handSkillEnergyNow.size())
+    if (!inBattle || handSkillsSealed() || index < 0 || i >= handSkillPack.size() ||
+        i >= handSkillEnergyNow.size())
         return;
     if (handSkillEnergyNow[i] < 1000) return;
     const selfSkillMeta* skill = skillMeta(handSkillPack[i][0]);
@@ -216,6 +244,71 @@ void gameControl::skillButtonEvent(int index) {
             if (auto* label = text->getComponent<eng::Label>())
                 label->setText(tools->getLocalString("uiHandSkillTips"));
     }
+}
+
+void gameControl::showChargeFill(std::size_t slot) {
+    eng::Node* back = slot < handSkillButtonBack.size() ? handSkillButtonBack[slot].get() : nullptr;
+    if (!back) return;
+    if (slot >= handSkillPack.size()) {
+        for (const char* lamp : {"timesLight0", "timesLight1"})
+            if (eng::Node* n = back->child(lamp)) n->setActive(false);
+        return;
+    }
+    if (slot >= handSkillEnergyNow.size())
+        return;  // gained between waves: lamps come with the wave
+    const float energy = handSkillEnergyNow[slot];
+    if (eng::Node* first = back->find("timesLight0/light"))
+        if (auto* image = first->getComponent<eng::Image>())
+            image->fillAmount = energy > 1000 ? 1 : energy / 1000;
+    if (eng::Node* second = back->find("timesLight1/light"))
+        if (auto* image = second->getComponent<eng::Image>())
+            image->fillAmount = energy > 1000 ? (energy - 1000) / 1000 : 0;
+}
+
+void gameControl::refreshHandButtons() {
+    for (std::size_t i = 0; i < handSkillEnergyNow.size() && i < handSkillButtonNode.size(); ++i)
+        if (eng::Node* button = handSkillButtonNode[i].get())
+            if (auto* b = button->getComponent<eng::Button>())
+                b->interactable = handSkillEnergyNow[i] >= 1000 && !handSkillsSealed();
+}
+
+void gameControl::sealHandSkills(float seconds) {
+    startRoutine(handSkillSeal(seconds));
+}
+
+eng::Routine gameControl::handSkillSeal(float seconds) {
+    ++handSkillSeals_;
+    refreshHandButtons();
+    eng::Handle<eng::Node> picture;
+    if (eng::Node* screen = screenGfxParent.get())
+        if (eng::Node* gfx =
+                tools->setAObject(tools->loadPrefab("otherGfx/cantHandSkill"), *screen, {0, 0})) {
+            gfx->setLocalPosition({0, 0, 0});
+            picture = gfx->handle();
+        }
+    co_await eng::wait(seconds);
+    --handSkillSeals_;
+    refreshHandButtons();
+    if (eng::Node* gfx = picture.get()) scene().destroy(*gfx);
+}
+
+void gameControl::pauseStatueSkills(float seconds) {
+    startRoutine(statueSkillPause(seconds));
+}
+
+eng::Routine gameControl::statueSkillPause(float seconds) {
+    ++statueSkillPauses_;
+    statueSkillPauseCD = true;
+    dimStatueSkillsWhilePaused();
+    co_await eng::wait(seconds);
+    statueSkillPauseCD = --statueSkillPauses_ > 0;
+    dimStatueSkillsWhilePaused();
+}
+
+void gameControl::dimStatueSkillsWhilePaused() {
+    for (std::size_t i = 0; i < statueSkillButtonNode.size() && i < statueSkillPack.size(); ++i)
+        tint(slot(statueSkillButtonNode, i),
+             statueSkillPauseCD ? kHeldBackIcon : eng::Color{1, 1, 1, 1});
 }
 
 void gameControl::disarmHandSkill(float seconds) {

@@ -191,15 +191,24 @@ private:
                 gc_.changeSkillTimes(static_cast<int>(i), v_[3] * upRatio_ * 1000);
     }
 
-    // One damage budget shared out over the enemies of the order.
+    // One damage budget shared out over the enemies of the order. A kill rebuilds the order,
+    // so the enemies are taken from it first.
     void shareDamage() {
-        const int count = static_cast<int>(gc_.enemyDistanceSort.size());
+        const std::vector<eng::Handle<enemyObj>> listed = listedEnemies();
+        const int count = static_cast<int>(listed.size());
         if (count == 0) return;
         const int element = v_.whole(4);
-        for (std::size_t i = 0; i < gc_.enemyDistanceSort.size(); ++i)
-            if (enemyObj* e = gc_.listedEnemy(i))
+        for (const eng::Handle<enemyObj>& e : listed)
+            if (e)
                 e->changeBlood(0, gc_.countDamage(baseOf(5), v_.whole(3), element, true) / count,
                                element, true);
+    }
+
+    std::vector<eng::Handle<enemyObj>> listedEnemies() const {
+        std::vector<eng::Handle<enemyObj>> out;
+        for (std::size_t i = 0; i < gc_.enemyDistanceSort.size(); ++i)
+            if (enemyObj* e = gc_.listedEnemy(i)) out.push_back(e->handleAs<enemyObj>());
+        return out;
     }
 
     void attackAroundStatue() {

@@ -29,14 +29,13 @@ void show(const eng::Handle<eng::Node>& n, bool visible) {
 void gameControl::gameEnd(bool win, eng::Node* sadanNode) {
     if (runEnded_) return;  // a run ends once, however many ways it is ended in one frame
     runEnded_ = true;
+    dropBattleTalk();
+    hideBarCard();
+    hideWeatherTips();
     tools->changePause(-999);
-    for (auto* n : {&UIParent, &controlParent, &commonAttackWarningNode, &backButton}) show(*n, false);
-    if (useNow != -1) {
-        const auto i = static_cast<std::size_t>(useNow);
-        if (i < handSkillButtonNode.size() && handSkillButtonNode[i]) eng::tween::localMoveY(*handSkillButtonNode[i], 60, 0.2f);
-        if (i < handSkillButtonBack.size() && handSkillButtonBack[i]) eng::tween::localMoveY(*handSkillButtonBack[i], 60, 0.2f);
-    }
-    show(handSkillTips, false);
+    if (useNow != -1) disarmHandSkill(0.2f);
+    for (auto* n : {&UIParent, &controlParent, &commonAttackWarningNode, &backButton})
+        show(*n, false);
     inBattle = false;
     storeSave("haveSaveData", false);
     if (eng::Node* screen = endDarkBack.get())
@@ -74,6 +73,11 @@ void gameControl::gameEnd(bool win, eng::Node* sadanNode) {
         startRoutine(defeatSequence());
     }
     reportTopSkillsByTag();
+}
+
+void gameControl::dropBattleTalk() {
+    if (!sc) return;
+    if (eng::Node* box = sc->talkNode.get()) box->setActive(false);
 }
 
 void gameControl::reportTopSkillsByPack() {

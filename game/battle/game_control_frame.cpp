@@ -63,8 +63,12 @@ void gameControl::advanceAngel(float dt) {
     if (npcKillSkillCount > 0) return;
     npcKillSkillCount = npcKillSkillCD;
     enemyReSort();
+    if (static_cast<std::size_t>(waveNum / 5) < challenge.size()) angelStrike(challengeKind());
+}
+
+int gameControl::challengeKind() const {
     const std::size_t block = static_cast<std::size_t>(waveNum / 5);
-    if (block < challenge.size()) angelStrike(challenge[block]);
+    return block < challenge.size() ? challenge[block] : 0;
 }
 
 void gameControl::angelStrike(int kind) {
@@ -121,20 +125,19 @@ void gameControl::advanceChallengeTimer(float dt) {
         closeKillMission();
         tools->showSmallTips(tools->getLocalString("extraMissionFail"));
     } else {
-        const std::size_t block = static_cast<std::size_t>(waveNum / 5);
-        endRace(block < challenge.size() ? challenge[block] : 0);
+        endRace(challengeKind(), {});
     }
 }
 
-void gameControl::endRace(int kind) {
+void gameControl::endRace(int kind, noFactorCall after) {
     tools->changePause(1);
     Tools* hub = tools;
     static constexpr int kChoiceByKind[] = {2, 3, 1, 0};
     const int choice = kind >= 0 && kind < 4 ? kChoiceByKind[kind] : 0;
     eng::Handle<gameControl> self = handleAs<gameControl>();
-    auto rewarded = [hub, self, choice] {
+    auto rewarded = [hub, self, choice, after] {
         hub->changePause(-1);
-        if (self) self->setChooseSkillNode(choice, [] {});
+        if (self) self->setChooseSkillNode(choice, after);
     };
     std::string key;
     startControl::noFactorCall closing;
@@ -147,13 +150,17 @@ void gameControl::endRace(int kind) {
         closing = rewarded;
     } else {
         key = "angelLoseTalk";
-        closing = [hub] { hub->changePause(-1); };
+        closing = [hub, after] {
+            hub->changePause(-1);
+            if (after) after();
+        };
     }
     const std::string k = std::to_string(kind);
     if (sc) sc->showTalkNode("angel" + k, tools->getLocalString("angelName" + k), tools->getLocalString(key), true, closing);
     else closing();
 
     npcKillSkillCD = 0;
+    challengeTime = challengeTimeCount = 0;
     for (auto* n : {timeCountNode.get(), selfKillCountNode.get(), npcKillCountNode.get()})
         if (n) n->setActive(false);
     for (auto* n : {statueSkillButtonParent.get(), handSkillButtonParent.get()})

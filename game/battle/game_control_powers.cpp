@@ -120,17 +120,8 @@ void gameControl::changeSkillTimes(int index, float num) {
     float& energy = handSkillEnergyNow[static_cast<std::size_t>(index)];
     energy += num > 0 ? num * (1 + static_cast<float>(handSkillEnergyRecoverRatio)) : num;
     energy = std::clamp(energy, 0.0f, 2000.0f);
-
-    if (static_cast<std::size_t>(index) < handSkillButtonBack.size()) {
-        eng::Node* back = handSkillButtonBack[static_cast<std::size_t>(index)].get();
-        if (eng::Image* first = childImage(back, "timesLight0/light"))
-            first->fillAmount = energy > 1000 ? 1 : energy / 1000;
-        if (eng::Image* second = childImage(back, "timesLight1/light"))
-            second->fillAmount = energy > 1000 ? (energy - 1000) / 1000 : 0;
-    }
-    for (std::size_t i = 0; i < handSkillEnergyNow.size() && i < handSkillButtonNode.size(); ++i)
-        if (eng::Node* button = handSkillButtonNode[i].get())
-            if (auto* b = button->getComponent<eng::Button>()) b->interactable = handSkillEnergyNow[i] >= 1000;
+    showChargeFill(static_cast<std::size_t>(index));
+    refreshHandButtons();
 }
 
 void gameControl::enemyGetBless() {

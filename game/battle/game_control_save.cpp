@@ -99,6 +99,7 @@ void gameControl::exitGame() {
         if (!self) return;
         self->tools->playAudio("click");
         close();
+        self->dropBattleTalk();
         self->tools->changePause(-999);
         // The saved run stays: the home screen offers it again at this wave's announcement.
         startControl* home = self->sc;

@@ -1,4 +1,5 @@
 // The battle's start-up: a new run or the run kept in the save.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -25,6 +26,11 @@ std::vector<std::array<int, 2>> toPairs(const eng::IntArrayList& l) {
     std::vector<std::array<int, 2>> out;
     for (const auto& v : l.values) out.push_back({v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0});
     return out;
+}
+
+// Elite waves are those leaving 3 by five: 3, 8, 13, ...
+int eliteWavesUpTo(int wave) {
+    return std::max(wave + 2, 0) / 5;
 }
 
 }  // namespace
@@ -124,6 +130,7 @@ bool gameControl::resumeRun() {
     enemyBless = toInts(store->load<eng::IntList>("enemyBless"));
     wave5Boss = store->load<std::int32_t>("wave5Boss");
     waveNum = store->load<std::int32_t>("waveNum");
+    eliteIndexNow = eliteWavesUpTo(waveNum);  // each finished elite wave used one
     return true;
 }
 

@@ -1,7 +1,6 @@
 // The battle controller's side of the enemy units: their health bars and the end of a wave,
 // which the last enemy's death brings about.
 #include "engine/scene/scene.h"
-#include "engine/time/tween.h"
 #include "engine/ui/image.h"
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
@@ -72,31 +71,37 @@ void gameControl::endWave() {
     tools->changePause(-999);
     destroyChildren(bulletParent());
 
-    setChooseSkillNode(0, [this] {
-        setNPCGroup(false);
-        if (statueNow) setVisible(statueNow->bloodBar, false);
-        if (sc && sc->guideStep == 1) {
-            tools->goGuide(500);
-            setVisible(backButton, true);
-        }
-    });
+    eng::Handle<gameControl> self = handleAs<gameControl>();
+    auto waveChoice = [self] {
+        if (!self) return;
+        self->setChooseSkillNode(0, [self] {
+            if (self) self->offerAllies();
+        });
+    };
+    // A race cleared before its time ends with its wave: its verdict and reward come first.
+    if (raceRunning())
+        endRace(challengeKind(), waveChoice);
+    else
+        waveChoice();
     if (sc && sc->guideStep == 1) tools->goGuide(400);
 
-    if (useNow != -1) {
-        const auto slot = static_cast<std::size_t>(useNow);
-        for (auto* list : {&handSkillButtonNode, &handSkillButtonBack})
-            if (slot < list->size())
-                if (eng::Node* n = (*list)[slot].get()) eng::tween::localMoveY(*n, 60, 0.2f);
-        if (eng::Node* warning = commonAttackWarningNode.get())
-            warning->setActive(sc && sc->showRocker);
-        useNow = -1;
-    }
+    // The wave's end released the aiming slow-down; the armed skill itself is put down here.
+    if (useNow != -1) disarmHandSkill(0.2f);
     for (auto* n : {&timeCountNode, &selfKillCountNode, &npcKillCountNode}) setVisible(*n, false);
 
     switchAllWeathersOff();
     changeCoin(1, 50);
     getExp(50, true);
     playMusic("mainBgm");
+}
+
+void gameControl::offerAllies() {
+    setNPCGroup(false);
+    if (statueNow) setVisible(statueNow->bloodBar, false);
+    if (sc && sc->guideStep == 1) {
+        tools->goGuide(500);
+        setVisible(backButton, true);
+    }
 }
 
 }  // namespace game

@@ -323,6 +323,7 @@ void gameControl::showChargeLamps(std::size_t slot) {
         if (!n) n = tools->setAObject(tools->loadPrefab("timesLight"), *back, {0, 0});
         if (!n) continue;
         n->setName(name);
+        n->setActive(true);  // an emptied slot hid them
         n->setAnchoredPosition(kLamps[lamp]);
     }
 }

@@ -43,6 +43,11 @@ void Tools::created() {
 }
 
 bool Tools::loadAllJson() {
+    // The app reads and checks the tables once, before it builds a scene on them.
+    if (const ConfigTables* read = scene().service<ConfigTables>()) {
+        static_cast<ConfigTables&>(*this) = *read;
+        return true;
+    }
     auto* assets = scene().service<eng::Assets>();
     if (!assets) {
         eng::log::error("loadAllJson: no resources to read the tables from");
@@ -128,7 +133,12 @@ void Tools::changePause(float num) {
     } else {
         timeScale = 1 - pauseNum;
     }
-    scene().clock().setTimeScale(timeScale);
+    scene().clock().setTimeScale(timeHeld_ ? 0 : timeScale);
+}
+
+void Tools::holdTime(bool held) {
+    timeHeld_ = held;
+    changePause(0);
 }
 
 void Tools::goGuide(int guideNum) {

@@ -16,6 +16,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/scene/prefab.h"
+#include "engine/scene/scene.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "game/core/config_tables.h"
@@ -53,7 +54,9 @@ public:
     void created() override;
     void destroyed() override;
 
-    // Reads the ten tables; false (with every fault logged) when the game cannot run.
+    // The ten tables: those the app read for the scene (its ConfigTables service), or else
+    // read from the scene's resources; false (with every fault logged) when the game cannot
+    // run.
     bool loadAllJson();
 
     // Resources.
@@ -73,7 +76,13 @@ public:
     void showSmallTips(const std::string& text);
     eng::Node* showBubble(const std::string& dialog, eng::Node& parent, bool mirror);
     void loadBlack(DelegateDone callback);
+    // The pause counter: the time scale follows it (0 from 1 up, 1 - count below) unless time
+    // is held.
     void changePause(float num);
+    // While time is held (the compliance service has not yet admitted the player) the time
+    // scale stays 0 whatever the pause counter does; released, it follows the counter again.
+    void holdTime(bool held);
+    bool timeHeld() const { return timeHeld_; }
     // Shows step `guideNum` of the tutorial: the highlight over its control, the talk box, and
     // the way on (the talk box's button, or a press on the highlighted control itself).
     void goGuide(int guideNum);
@@ -84,10 +93,11 @@ public:
     std::string getLocalString(const std::string& key, const std::vector<std::string>* zhuanyiKey = nullptr,
                                const std::vector<std::string>* zhuanyiText = nullptr) const;
 
-    // The list shuffle, with a generator of its own for each call.
+    // The list shuffle, with a generator of its own for each call, seeded from the game's
+    // random source: a run's plan follows --seed, and differs between unseeded launches.
     template <class T>
     std::vector<T>& RandomSortList(std::vector<T>& ListT) {
-        eng::Rng generator(shuffleSeeds_.bits());
+        eng::Rng generator(scene().random().bits());
         return game::RandomSortList(ListT, generator);
     }
 
@@ -100,8 +110,8 @@ private:
     eng::Routine blackSequence(DelegateDone callback);
     float effectsVolume() const;
 
-    eng::Rng shuffleSeeds_{0x5eed};
     int guideNow_ = -1;
+    bool timeHeld_ = false;
     int guidePressListener_ = 0;
     eng::Handle<eng::Button> guidePressed_;
 };

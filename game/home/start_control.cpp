@@ -27,6 +27,8 @@ void setLabel(eng::Node* parent, const char* child, const std::string& text) {
 
 }  // namespace
 
+int startControl::packageType = build::packageType;
+
 void startControl::fields(eng::FieldVisitor& f) {
     f("saveState", saveState);
     f("guideStep", guideStep);
@@ -91,8 +93,13 @@ void startControl::startUp(bool openHome) {
     applyVolumes();
     wireHomeButtons();
     LoadExpressRewardAd();
-    if (!openHome) return;
+    if (openHome) openHomeScreen();
+    // Last, whichever way the game opened: nothing runs until the player is admitted.
+    if (packageType != 0) startCompliance();
+}
 
+void startControl::openHomeScreen() {
+    auto* store = scene().service<eng::Store>();
     changeExpNum(1, 0, false);
     if (eng::Node* ui = UIParent.get()) {
         setLabel(ui->find("hardButton"), "text", tools->getLocalString("hard") + std::to_string(hardSetNow + 1));

@@ -33,6 +33,9 @@ public:
     // Receives the start skills chosen on the start-skill screen, {skill id, level} each.
     using ssCall = std::function<void(const std::vector<std::array<int, 2>>&)>;
 
+    // The build's compliance mode (0 none, any other the service, 2 with its own log-in).
+    static int packageType;
+
     int saveState = 0;
     int guideStep = 0;
     float bgmVolume = 1;
@@ -167,6 +170,11 @@ public:
     // How long our own video plays before its reward is earned (unscaled seconds).
     static constexpr float kVideoSeconds = 5;
 
+    // The compliance start-up (start_control_compliance.cpp): the game stands still until the
+    // service admits the player; it may ask for a new player or for its session again.
+    void startCompliance();
+    void onComplianceMessage(int code);
+
     float effectsVolume() const override { return sfxVolume; }
     void setGuideStep(int step) override;
     // One skull more on curse `id`, as its "+" button gives (refused with a tip past the
@@ -174,6 +182,8 @@ public:
     void raiseCurse(int id);
 
 private:
+    void openHomeScreen();
+    void startComplianceSession();
     void startRun(bool load);
     void refreshTalentRow(eng::Node& row, int id);
     void buyTalent(eng::Node& screen, int id);

@@ -91,8 +91,7 @@ void createProfile(startControl& sc, eng::Store& store, std::size_t talents, std
     store.save("hardSetNow", std::int32_t{0});
     store.save("startSkillPack", eng::IntArrayList{});
     store.save("versionSave", 0.0f);
-    sc.playerId = newPlayerId(random);
-    store.save("playerId", sc.playerId);
+    setNewPlayerId(sc, store, random);
 }
 
 }  // namespace
@@ -116,6 +115,11 @@ std::string newPlayerId(eng::Rng& random) {
     return id + std::to_string(random.range(1000, 9999));
 }
 
+void setNewPlayerId(startControl& sc, eng::Store& store, eng::Rng& random) {
+    sc.playerId = newPlayerId(random);
+    store.save("playerId", sc.playerId);
+}
+
 void startProfile(startControl& sc, Tools& hub, eng::Store& store, float appVersion, eng::Rng& random) {
     const std::size_t talents = hub.talentConfig.size(), curses = hub.curseConfig.size();
     if (store.exists("saveState")) {
@@ -127,10 +131,7 @@ void startProfile(startControl& sc, Tools& hub, eng::Store& store, float appVers
             sc.versionSave = 0;
         }
         sc.playerId = loadOr<std::string>(store, "playerId", "");
-        if (sc.playerId.empty()) {
-            sc.playerId = newPlayerId(random);
-            store.save("playerId", sc.playerId);
-        }
+        if (sc.playerId.empty()) setNewPlayerId(sc, store, random);
     } else {
         createProfile(sc, store, talents, curses, random);
     }

@@ -19,6 +19,8 @@ void startProfile(startControl& sc, Tools& hub, eng::Store& store, float appVers
 // A player identifier: the device's identifier, the first network interface's hardware address
 // and a random number from 1000 to 9998.
 std::string newPlayerId(eng::Rng& random);
+// A new player identifier for `sc`, kept in the save under "playerId".
+void setNewPlayerId(startControl& sc, eng::Store& store, eng::Rng& random);
 
 // The build's version string as the number the migration compares; 0 when it is not one.
 float versionNumber(const std::string& version);

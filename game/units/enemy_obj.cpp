@@ -140,7 +140,9 @@ void enemyObj::initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* 
     const float v = blessingHealthTerm();
     changeBlood(2, startHealth(m, _summoner, summonRatio, v));
 
-    if (enemyType == 0)
+    // The wave's soldiers carry the blessings; the flags and bombs they leave do not, or a
+    // flag would plant flags and a bomb leave bombs.
+    if (enemyType == 0 && summonType == 0)
         for (int e : gc->enemyBless) applyBlessingLook(e);
 
     if (summonTime > 0)

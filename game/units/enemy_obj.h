@@ -199,6 +199,7 @@ private:
     enemyObj* summon(int enemyId, int kind, float ratio, float time, eng::Vec2 at);
     void plantCommonFlag();
     void raiseSuperFlags();
+    void lowerSuperFlags();
     void realDeath(bool natualDie, bool selfKill);
     void reportAchievements();
     eng::Routine deathRoutine(bool natualDie, bool endState);

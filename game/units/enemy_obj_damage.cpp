@@ -185,12 +185,20 @@ void enemyObj::raiseSuperFlags() {
     node().setPosition(kParked);
 }
 
+// A boss that dies for good, however it died, takes the flags it still has with it: hidden
+// or standing, they would keep its wave open with no one to bring back.
+void enemyObj::lowerSuperFlags() {
+    for (const auto& flag : superFlag)
+        if (flag && !flag->isDown()) flag->goDie(true, false);
+}
+
 void enemyObj::realDeath(bool natualDie, bool selfKill) {
     if (isDead()) return;
     riderUnDeadTime = 0;
     _playerState = PlayerState::death;
     playState("death");
     setColliderEnabled(false);
+    lowerSuperFlags();
     if (boomHairId != 0 && selfKill) {
         const float fuse = enemyType <= 1 ? 5.0f : enemyType == 2 ? 8.0f : 0.0f;
         summon(boomHairId, 2, 0.3f, fuse, node().position().xy());
@@ -264,11 +272,13 @@ void enemyObj::passerByReward() {
     startControl* home = gc->sc;
     const int ai = meta().aiType;
     const std::string who = std::to_string(-ai + 99);
-    gameControl* battle = gc;
+    // The talk may outlast the battle: its reward then has no one to go to.
+    eng::Handle<gameControl> battle = gc->handleAs<gameControl>();
     Tools* hub = tools;
     tools->changePause(1);
     auto reward = [battle, hub, ai] {
         hub->changePause(-1);
+        if (!battle) return;
         switch (ai) {
             case -1: battle->setChooseSkillNode(4, {}); break;
             case -2:

@@ -6,7 +6,6 @@
 #include "engine/scene/scene.h"
 #include "engine/time/tween.h"
 #include "engine/ui/image.h"
-#include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
@@ -195,25 +194,11 @@ void enemyObj::applyRow(const enemySkillMeta& skill, const std::vector<float>& r
             break;
         case 8: timedBonus(&enemyObj::attackSpeedAddRatio, "iceWater/IceWater_14"); break;
         case 9: timedBonus(&enemyObj::damageAddRatio, nullptr); break;
-        case 10: {
-            for (std::size_t b = 0; b < gc->handSkillPack.size() && b < gc->handSkillButtonNode.size(); ++b) {
-                eng::Handle<eng::Node> button = gc->handSkillButtonNode[b];
-                if (auto* widget = button ? button->getComponent<eng::Button>() : nullptr) widget->interactable = false;
-                gc->setMainCoroutine(p3, [button] {
-                    if (auto* widget = button ? button->getComponent<eng::Button>() : nullptr) widget->interactable = true;
-                });
-            }
-            if (eng::Node* screen = gc->screenGfxParent.get())
-                if (eng::Node* gfx = tools->setAObject(tools->loadPrefab("otherGfx/cantHandSkill"), *screen, {0, 0})) {
-                    gfx->setLocalPosition({0, 0, 0});
-                    eng::Handle<eng::Node> h = gfx->handle();
-                    gc->setMainCoroutine(p3, [h] { destroyNode(h); });
-                }
+        case 10:
+            gc->sealHandSkills(p3);
             break;
-        }
         case 11:
-            gc->statueSkillPauseCD = true;
-            gc->setMainCoroutine(p3, [battle] { battle->statueSkillPauseCD = false; });
+            gc->pauseStatueSkills(p3);
             break;
         case 12:
             gc->attackEnergyNow = 0;

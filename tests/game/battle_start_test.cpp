@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/store/store.h"
@@ -112,9 +114,8 @@ TEST_F(BattleTest, StartSkillsAreGainedOncePerLevelStep) {
     EXPECT_GE(battle.handSkillEnergyNow[0], 1000);
 }
 
-// A saved run resumes at the announcement of the wave after the saved one.
-TEST_F(BattleTest, AResumedRunTakesEverythingFromTheSave) {
-    eng::Store& s = game->store();
+// A run as the wave announcement after `waveNum` saved it.
+void saveARun(eng::Store& s, int waveNum) {
     s.save("gameMode", std::int32_t{0});
     s.save("battleTalentLevel", eng::IntList{{0, 0, 0, 0}});
     s.save("battleScullLevel", eng::IntList{{0, 0}});
@@ -134,8 +135,12 @@ TEST_F(BattleTest, AResumedRunTakesEverythingFromTheSave) {
     s.save("enemyBlessPool", eng::IntList{{4, 5}});
     s.save("enemyBless", eng::IntList{{7}});
     s.save("wave5Boss", std::int32_t{302});
-    s.save("waveNum", std::int32_t{6});
+    s.save("waveNum", std::int32_t{waveNum});
+}
 
+// A saved run resumes at the announcement of the wave after the saved one.
+TEST_F(BattleTest, AResumedRunTakesEverythingFromTheSave) {
+    saveARun(game->store(), 6);
     auto& battle = start(1, {{1001, 0}}, true);  // mode and start skills are ignored
     EXPECT_EQ(battle.gameMode, 0);
     EXPECT_EQ(battle.waveNum, 7);
@@ -161,6 +166,33 @@ TEST_F(BattleTest, AResumedRunTakesEverythingFromTheSave) {
     EXPECT_FALSE(battle.newWaveTipsNode->activeSelf());
     EXPECT_EQ(battle.shuaNumCount, battle.shuaCount);
     EXPECT_GT(battle.shuaCount, 0);
+}
+
+// Each finished elite wave used one elite of the plan: a resumed run announces and sends the
+// next one.
+TEST_F(BattleTest, AResumedRunGoesOnWithTheNextElite) {
+    const struct {
+        int savedWave;
+        int elite;
+    } cases[] = {{2, 205}, {7, 201}, {12, 210}, {17, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.savedWave);
+        saveARun(game->store(), c.savedWave);
+        auto& battle = start(0, {}, true);
+        ASSERT_EQ(battle.waveNum % 5, 3);
+        EXPECT_EQ(labelText(battle.newWaveTipsNode->find("elite/title")),
+                  hub->getLocalString("eliteCome") + "-" +
+                      hub->getLocalString("enemyName" + std::to_string(c.elite)));
+        battle.newWaveTipsNode->child("startButton")->getComponent<eng::Button>()->onClick.invoke();
+        battle.shuaNumCount = 1;  // the next spawn is the wave's last: its elite
+        battle.shuaTimeCount = 0;
+        for (int i = 0; i < 600 && !battle.haveSetFinal; ++i) frames(1);
+        ASSERT_TRUE(battle.haveSetFinal);
+        ASSERT_FALSE(battle.enemyNow.empty());
+        EXPECT_EQ(battle.enemyNow.back()->id, c.elite);
+        scene().destroy(battle.node());
+        frames(1);
+    }
 }
 
 TEST_F(BattleTest, ASaveWithoutACompleteRunStartsANewOne) {
@@ -245,6 +277,39 @@ TEST_F(BattleTest, HoldingTheMissionLogoShowsTheMissionInSlowMotion) {
     press->onPointerUp(e);
     EXPECT_FALSE(battle.missionNode->activeSelf());
     EXPECT_FLOAT_EQ(scene().clock().timeScale(), 1);
+}
+
+// The shuffled part of a story run's plan, as a launch of the game makes it: missions,
+// challenges, elites and the enemies' blessings.
+using ShuffledPlan = std::tuple<std::vector<std::array<int, 2>>, std::vector<int>, std::vector<int>,
+                                std::vector<int>>;
+
+ShuffledPlan storyPlanOfALaunch(const std::filesystem::path& dataDir,
+                                std::optional<std::uint32_t> seed) {
+    app::Options o;
+    o.headless = true;
+    o.seed = seed;
+    o.dataDir = dataDir.string();
+    o.startBattle = "story";
+    app::App launch(o);
+    EXPECT_TRUE(launch.init());
+    eng::Node* battle = launch.scene().find("gameParent/mainGame");
+    auto* gc = battle ? battle->getComponent<game::gameControl>() : nullptr;
+    if (!gc) {
+        ADD_FAILURE() << "no battle";
+        return {};
+    }
+    return {gc->extraMission, gc->challenge, gc->elite, gc->enemyBlessPool};
+}
+
+TEST(RunPlanSeed, TheSeedDecidesTheStoryPlanAndUnseededLaunchesDiffer) {
+    test::TempDir dir;
+    const ShuffledPlan first = storyPlanOfALaunch(dir.path() / "a", 21);
+    EXPECT_EQ(storyPlanOfALaunch(dir.path() / "b", 21), first);
+    EXPECT_NE(storyPlanOfALaunch(dir.path() / "c", 22), first);
+    // Without --seed the game's source starts from the clock.
+    EXPECT_NE(storyPlanOfALaunch(dir.path() / "d", std::nullopt),
+              storyPlanOfALaunch(dir.path() / "e", std::nullopt));
 }
 
 }  // namespace

@@ -388,6 +388,24 @@ TEST_F(EffectRows, HandChargesGoToTheOtherSlots) {
     EXPECT_FLOAT_EQ(battle.handSkillEnergyNow[1], 500);
 }
 
+// Kind 16 shares one budget over the enemies of the order; one that falls to its share does
+// not cost the next its own.
+TEST_F(EffectRows, SharedDamageReachesEveryEnemyWhenOneFalls) {
+    auto& battle = quietBattle();
+    fixtureSkill().effect = {{0, 1, 16, 0, -1, 30}};
+    enemiesAt({1, 2, 3, 4});
+    frames(13);  // a new enemy cannot be hurt for its first 0.2 s
+    std::vector<eng::Handle<game::enemyObj>> field = battle.enemyNow;
+    field[0]->bloodNow = 1;  // the nearest falls to its share
+    battle.castSkill({kFixture, 0}, statueAt, statueAt, 1);
+    frames(1);
+    EXPECT_TRUE(!field[0] || field[0]->bloodNow <= 0);
+    for (std::size_t i = 1; i < field.size(); ++i) {
+        ASSERT_TRUE(field[i]) << "enemy " << i;
+        EXPECT_LT(field[i]->bloodNow, field[i]->bloodMax) << "enemy " << i;
+    }
+}
+
 // Kinds 17, 19 and 21 cast further skills through the whole pipeline.
 TEST_F(EffectRows, RowsThatCastSkills) {
     struct Case {

@@ -486,4 +486,73 @@ TEST_F(EnemyUnit, ACommonAttackHitsTheStatueAfterItsDelay) {
     EXPECT_NE(e._playerState, State::skill);
 }
 
+// An enemy's skill that holds the player's powers back starts after its row's 0.3 s; the
+// caster is then taken off the field: the hold is the battle's, for its whole time.
+class HeldPowers : public EnemyUnit {
+protected:
+    void castAndLeave(int enemySkill) {
+        const eng::Vec2 s = statueAt();
+        enemyObj& caster = ready(0, {s.x + 6, s.y + 3});
+        caster.castSkill(enemySkill, caster.node().position().xy());
+        frames(19);
+        scene().destroy(caster.node());
+        gc->enemyNow.clear();
+        frames(1);
+    }
+    eng::Button& handButton() { return *gc->handSkillButtonNode[0]->getComponent<eng::Button>(); }
+    bool sealPictureShown() {
+        for (const auto& c : gc->screenGfxParent->children())
+            if (c->name() == "cantHandSkill" && !c->destroyPending()) return true;
+        return false;
+    }
+    // One common attack; true when the statue skill (armour repair, always cast) came with it.
+    bool attackCastsTheStatueSkill() {
+        const int armour = statue().armorNow;
+        gc->attackEnergyNow = gc->attackCostNow;
+        gc->useCommonAttack(statueAt() + eng::Vec2{0, 4});
+        frames(1);
+        return statue().armorNow > armour;
+    }
+};
+
+TEST_F(HeldPowers, SealedHandSkillsStayUnpressableForTheWholeSeal) {
+    auto& battle = quietBattle();
+    battle.getASkill(3001, std::nullopt, 0);     // in battle: one charge at once
+    castAndLeave(107);                           // seals for 4 s
+    for (int frame = 0; frame < 225; ++frame) {  // 3.75 s of the 4
+        ASSERT_GE(battle.handSkillEnergyNow[0], 1000);
+        ASSERT_FALSE(handButton().interactable) << "frame " << frame;
+        ASSERT_TRUE(sealPictureShown()) << "frame " << frame;
+        frames(1);
+    }
+    const float energy = battle.handSkillEnergyNow[0];
+    battle.skillButtonEvent(0);
+    EXPECT_EQ(battle.useNow, -1);
+    EXPECT_GE(battle.handSkillEnergyNow[0], energy) << "a sealed skill does not fire";
+    frames(30);
+    EXPECT_TRUE(handButton().interactable);
+    EXPECT_FALSE(sealPictureShown());
+}
+
+TEST_F(HeldPowers, PausedStatueSkillsFireWithNoAttackUntilThePauseEnds) {
+    auto& battle = quietBattle();
+    hub->selfSkillConfig.at(1004).activeRatio = 100;
+    battle.statueSkillPack = {{1004, 0}};
+    battle.renewSkillShow();
+    statue().armorMax = 100000;
+    statue().armorNow = 0;
+    ASSERT_TRUE(attackCastsTheStatueSkill());
+    castAndLeave(108);  // pauses for 5 s
+    const eng::Image& icon = *battle.statueSkillButtonNode[0]->getComponent<eng::Image>();
+    for (int attack = 0; attack < 28; ++attack) {  // 28 attacks 10 frames apart: 4.7 s of the 5
+        ASSERT_FALSE(attackCastsTheStatueSkill()) << "attack " << attack;
+        ASSERT_LT(icon.color.r, 1) << "the icons show the pause";
+        frames(9);
+    }
+    frames(30);
+    EXPECT_FALSE(battle.statueSkillPauseCD);
+    EXPECT_TRUE(attackCastsTheStatueSkill());
+    EXPECT_EQ(icon.color.r, 1);
+}
+
 }  // namespace

@@ -151,6 +151,38 @@ TEST_F(SkillChoice, SellingASkillRemovesItAndRefundsByLevel) {
     EXPECT_EQ(battle.coinNum, 160);
 }
 
+// Selling the first of two hand skills between waves: the second moves into the first slot
+// with its own charge, and the slot left empty shows no lamps.
+TEST_F(SkillChoice, ASoldHandSkillsLampsGoWithIt) {
+    auto& battle = quietBattle({{3001, 0}, {3002, 0}});
+    battle.changeSkillTimes(1, 500);  // the second slot holds one and a half charges
+    battle.endWave();
+    press("jump");  // the wave's own choice skipped; the sale comes from an ally
+    frames(1);
+    open(7);
+    std::string sold;
+    for (const char* card : {"skill0", "skill1", "skill2"})
+        if (text(*screen(), std::string(card) + "/name") == hub->getLocalString("skillName3001"))
+            sold = card;
+    ASSERT_FALSE(sold.empty()) << "the sale offers 3001";
+    press(sold);
+    frames(1);
+    ASSERT_EQ(battle.handSkillPack, (std::vector<std::array<int, 2>>{{3002, 0}}));
+    auto lamp = [&](std::size_t slot, const char* path) {
+        return battle.handSkillButtonBack[slot]->find(path);
+    };
+    auto fill = [&](std::size_t slot, const char* path) {
+        return lamp(slot, path)->getComponent<eng::Image>()->fillAmount;
+    };
+    EXPECT_FLOAT_EQ(fill(0, "timesLight0/light"), 1);
+    EXPECT_NEAR(fill(0, "timesLight1/light"), 0.5f, 0.01f);
+    for (const char* path : {"timesLight0", "timesLight1"}) {
+        eng::Node* left = lamp(1, path);
+        EXPECT_TRUE(left == nullptr || !left->activeInHierarchy()) << path;
+    }
+    EXPECT_FALSE(battle.handSkillButtonNode[1]->activeSelf());
+}
+
 TEST_F(SkillChoice, TheExperienceCardGivesExperience) {
     auto& battle = quietBattle();
     battle.handSkillPack = {{3001, 2}, {3002, 2}, {3003, 2}, {3004, 2}, {3005, 2}};
@@ -282,6 +314,21 @@ TEST_F(SkillCards, DescriptionsFillTheirPlaceholders) {
         if (std::string(c.text).find("called") != std::string::npos) s.effect[0].back() = kFixture + 1;
         describe(c.text);
         EXPECT_EQ(sc->changeSkillDes(kFixture, c.level), c.expected);
+    }
+}
+
+// An upgrade card tells the player what the level adds: the shipped description of every
+// skill reads differently at levels 0, 1 and 2, in every language.
+TEST_F(SkillCards, EveryShippedSkillsCardReadsDifferentlyAtEachLevel) {
+    for (const char* language : {"sch", "tch", "en", "jp"}) {
+        hub->language = language;
+        for (const auto& [id, skill] : hub->selfSkillConfig) {
+            if (id <= 0) continue;  // the common attack and the experience card have no levels
+            const std::set<std::string> texts = {
+                sc->changeSkillDes(id, 0), sc->changeSkillDes(id, 1), sc->changeSkillDes(id, 2)};
+            EXPECT_EQ(texts.size(), 3u)
+                << language << " skillDes" << id << ": " << sc->changeSkillDes(id, 0);
+        }
     }
 }
 
