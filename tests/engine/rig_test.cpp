@@ -377,6 +377,27 @@ TEST_F(RigTest, ColoursPassDownThePartsAndTheRigsTintFadesThemAll) {
         EXPECT_EQ(rig.partRenderer(part)->color.a, 0.0f) << part;
 }
 
+// A tint given to one list entry (a blessed helmet's colour) holds while the states pose and
+// fade the part, and passes to what hangs from it.
+TEST_F(RigTest, APartsTintHoldsThroughThePoseAndPassesDown) {
+    Rig& rig = spawn("fade");
+    const eng::Color purple{0.6f, 0.3f, 0.8f, 1};
+    EXPECT_TRUE(rig.setPartColor("armor", 1, purple));  // the arm; the hand hangs from it
+    EXPECT_NEAR(rig.partRenderer("arm")->color.g, 0.3f, 1e-5f) << "at once, not at the next frame";
+    runFrames(scene, 30);
+    for (const char* part : {"arm", "hand"}) {
+        const eng::Color c = rig.partRenderer(part)->color;
+        EXPECT_NEAR(c.r, 0.6f * 0.5f, 1e-3f) << part;  // the fade's red of 0.5 at half time
+        EXPECT_NEAR(c.g, 0.3f * 0.75f, 1e-3f) << part;
+        EXPECT_NEAR(c.b, 0.8f, 1e-3f) << part;
+        EXPECT_NEAR(c.a, 0.5f, 1e-3f) << part;
+    }
+    EXPECT_NEAR(rig.partRenderer("body")->color.g, 0.75f, 1e-3f) << "the body keeps its own";
+    EXPECT_TRUE(rig.setPartColor("armor", 1, {1, 1, 1, 1}));
+    EXPECT_NEAR(rig.partRenderer("arm")->color.g, 0.75f, 1e-3f);
+    EXPECT_FALSE(rig.setPartColor("armor", 2, purple));
+}
+
 TEST_F(RigTest, RemovingTheRigTakesItsPartsAlong) {
     Rig& rig = spawn();
     Node& unit = rig.node();
@@ -520,7 +541,8 @@ protected:
         eng::PrefabRef prefab = prefabs.load(path);
         EXPECT_TRUE(prefab) << path;
         // A group picture (the four riders) holds its rigs below it.
-        Rig* rig = prefab ? prefab->instantiate(scene.root()).getComponentInChildren<Rig>() : nullptr;
+        Rig* rig =
+            prefab ? prefab->instantiate(scene.root()).getComponentInChildren<Rig>() : nullptr;
         EXPECT_NE(rig, nullptr) << path;
         return rig ? *rig : scene.createNode("none").addComponent<Rig>();
     }
