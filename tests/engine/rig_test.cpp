@@ -677,12 +677,17 @@ TEST_F(SoldierTest, VariantsSwapPartsOfTheSameRig) {
         rig.play("attack");
         runFrames(scene, 10);
         const auto& weapon = rig.partList("weapon");
-        ASSERT_EQ(weapon.size(), 2u);
+        ASSERT_EQ(weapon.size(), 3u);
         EXPECT_EQ(weapon[0]->sprite, c.weapon) << c.path;
         EXPECT_EQ(weapon[1]->sprite, c.offHand) << c.path;
+        EXPECT_EQ(weapon[2].get(), weapon[0].get()) << "the blessed weapon takes the front hand";
         EXPECT_EQ(rig.partList("armor")[0]->sprite, c.armor) << c.path;
-        EXPECT_EQ(rig.partList("hair")[0]->sprite, c.hair) << c.path;
-        for (const char* list : {"weapon", "back", "hair", "armor", "eye", "pant"})
+        ASSERT_EQ(rig.partList("hair").size(), 4u);
+        EXPECT_EQ(rig.partList("hair")[0]->sprite, "") << c.path << ": hair under the helmet";
+        EXPECT_EQ(rig.partList("hair")[1]->sprite, c.hair) << c.path;
+        EXPECT_EQ(rig.partList("head")[0]->sprite, "head") << c.path;
+        EXPECT_EQ(rig.partList("eye").size(), 4u);
+        for (const char* list : {"weapon", "back", "hair", "armor", "head", "eye", "pant"})
             EXPECT_FALSE(rig.partList(list).empty()) << c.path << " " << list;
     }
 }
