@@ -94,11 +94,15 @@ public:
 private:
     void advanceGuide(int step);
     void placeGuideOver(eng::Node& control, const guideMeta& step, bool pressThrough);
+    void keepGuideOnTheCanvas();
 
     eng::Routine releaseAudio(std::string key);
     eng::Routine fadeTip(eng::Handle<eng::Node> tip);
     eng::Routine blackSequence(DelegateDone callback);
     float effectsVolume() const;
+
+    // Canvas units between the tutorial's talk box and the edge of the screen.
+    static constexpr float kGuideTalkMargin = 12;
 
     eng::Rng shuffleSeeds_{0x5eed};
     int guideNow_ = -1;
