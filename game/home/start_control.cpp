@@ -417,6 +417,8 @@ void startControl::resetStart(bool handExit) {
     }
     eng::Node* ui = UIParent.get();
     if (ui) ui->setActive(false);
+    // A talk the battle had open goes with it; left open it would cover the start button.
+    if (eng::Node* box = talkNode.get()) box->setActive(false);
 
     Tools* hub = tools;
     eng::Handle<eng::Node> uiHandle = ui ? ui->handle() : eng::Handle<eng::Node>();
