@@ -1,6 +1,8 @@
 #include "game/home/start_control.h"
 
+#include "build_config.h"
 #include "engine/core/log.h"
+#include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
@@ -10,7 +12,6 @@
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
-#include "build_config.h"
 #include "game/core/tools.h"
 #include "game/home/walker_pairs.h"
 #include "game/home/weather_loop.h"
@@ -111,6 +112,7 @@ void startControl::startUp(bool openHome) {
         // A new profile begins with the introductory battle, before any home screen.
         if (eng::AudioSource* music = bgm.get()) music->stop();
         if (eng::Node* ui = UIParent.get()) ui->setActive(false);
+        lookAtTheIntroductoryBattle();
         startGame();
         store->save("haveSaveData", false);
         return;
@@ -124,6 +126,25 @@ void startControl::startUp(bool openHome) {
         playHomeMusic();
         if (eng::Node* title = titleGroup.get()) title->setActive(false);
     }
+}
+
+void startControl::lookAtTheIntroductoryBattle() {
+    auto* camera = scene().service<eng::Camera>();
+    if (!camera) return;
+    homeViewSize_ = camera->size;
+    homeViewAt_ = camera->position;
+    camera->size = kIntroductoryViewSize;
+    // Half the height shows a quarter of the field: the camera looks down at the statue, whose
+    // feet then stand just above the talk box, with the soldiers coming at it from above.
+    camera->position = {0, kIntroductoryViewHeight, homeViewAt_.z};
+}
+
+void startControl::lookAtTheHome() {
+    auto* camera = scene().service<eng::Camera>();
+    if (!camera || homeViewSize_ <= 0) return;
+    camera->size = homeViewSize_;
+    camera->position = homeViewAt_;
+    homeViewSize_ = 0;
 }
 
 void startControl::playHomeMusic() {
@@ -427,6 +448,7 @@ void startControl::resetStart(bool handExit) {
         if (ui) ui->setActive(true);
         if (guideStep == 2) hub->goGuide(600);
     } else if (guideStep == 0) {
+        lookAtTheHome();
         showTalkNode("god", hub->getLocalString("god"), hub->getLocalString("guideGodTalk100"), true, [self, hub, uiHandle] {
             if (!self) return;
             self->showTalkNode("pastSoldier", hub->getLocalString("pastSoldier"),
