@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "support/battle.h"
@@ -36,6 +38,21 @@ protected:
         gc->getASkill(1006, std::nullopt, 0);
         gc->getASkill(3009, std::nullopt, 0);
         frames(1);
+    }
+    // The statue's body on the screen, in pixels.
+    static constexpr const char* kStatue = "the statue";
+    eng::Rect statueOnScreen() {
+        const eng::Node& seat = statue().node();
+        const auto* body = seat.getComponent<eng::BoxCollider>();
+        const auto* camera = scene().service<eng::Camera>();
+        if (!body || !camera) return {};
+        const eng::Vec2 centre = seat.position().xy() + body->offset;
+        const eng::Vec2 screen = test::screenSize(*game);
+        const eng::Vec3 low = camera->worldToScreen(
+            {centre.x - body->size.x / 2, centre.y - body->size.y / 2, 0}, screen);
+        const eng::Vec3 high = camera->worldToScreen(
+            {centre.x + body->size.x / 2, centre.y + body->size.y / 2, 0}, screen);
+        return {low.x, low.y, high.x - low.x, high.y - low.y};
     }
     // The way on from the step shown, tapped as a player would: the talk box's button, or the
     // highlighted control when the step has none.
@@ -123,10 +140,11 @@ TEST_F(Guide, EachHighlightFramesTheControlsItsTextNames) {
         hub->goGuide(f.step);
         const eng::Rect light = onScreen(*hub->guideLight);
         const eng::Rect talk = onScreen(*hub->guideTalkNode);
-        eng::Rect all = onScreen(f.controls.front());
+        eng::Rect all =
+            f.controls.front() == kStatue ? statueOnScreen() : onScreen(f.controls.front());
         for (const std::string& path : f.controls) {
             SCOPED_TRACE(path);
-            const eng::Rect control = onScreen(path);
+            const eng::Rect control = path == kStatue ? statueOnScreen() : onScreen(path);
             ASSERT_GT(control.width, 0) << "not shown";
             EXPECT_TRUE(test::inside(light, control));
             EXPECT_FALSE(test::overlap(talk, control)) << "the talk box covers it";
@@ -161,6 +179,7 @@ TEST_F(Guide, EachHighlightFramesTheControlsItsTextNames) {
 
     startTheTutorialBattle();
     for (const Framed& f : std::vector<Framed>{
+             {202, {kStatue, battle + "selfBloodBar"}},
              {301, {hand + "0", hand + "1", hand + "2", hand + "3", hand + "4"}},
              {302, {statue + "0", statue + "1", statue + "2", statue + "3", statue + "4"}},
              {303, {weather + "rain", weather + "snow", weather + "wind"}}})
