@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/app.h"
+#include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
@@ -344,6 +346,54 @@ TEST(Screenshot, TheTutorialOverTheBattle) {
     ASSERT_TRUE(game.writeScreenshot((dir.path() / "guide_battle.png").string()));
     keep(dir.path() / "guide_battle.png");
     EXPECT_TRUE(game::Tools::tools->guideNode->activeInHierarchy());
+}
+
+// Every step of the tutorial where the game shows it, one picture each (guide_<step>.png), for
+// looking at: the home's steps after the tutorial battle, those before it, and the battle's.
+TEST(Screenshot, EveryTutorialStep) {
+    test::TempDir dir;
+    app::Options o = test::pictureOptions(dir.path(), 5);
+    test::returningPlayer(o, [&](eng::Store& store) { store.save("guideStep", std::int32_t{2}); });
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    game::Tools* hub = game::Tools::tools;
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    auto shootChain = [&](int entry) {
+        if (hub->guideNow() != entry) hub->goGuide(entry);
+        for (int step = entry; step != -1;) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+            const auto shot = dir.path() / ("guide_" + std::to_string(step) + ".png");
+            ASSERT_TRUE(game.writeScreenshot(shot.string()));
+            keep(shot);
+            ASSERT_TRUE(hub->guideNode->activeInHierarchy());
+            Picture p;
+            ASSERT_TRUE(game.readPicture(p.width, p.height, p.rgba));
+            expectAFullPicture(p, 12, 0.92);
+            const int next = hub->guideConfig.at(step).next;
+            if (step == 104) break;  // its way on is the start button
+            hub->guideTalkButton->getComponent<eng::Button>()->onClick.invoke();
+            step = next;
+        }
+    };
+    game.frame(app::App::kHeadlessFrameTime);
+    shootChain(600);
+    shootChain(100);
+
+    sc->guideStep = 1;
+    game::gameControl* gc = sc->createBattle({}, false);
+    ASSERT_NE(gc, nullptr);
+    gc->shuaNumCount = 0;  // a quiet field, so that the pictures show the tutorial
+    shootChain(200);
+    gc->getASkill(1006, std::nullopt, 0);
+    gc->getASkill(3009, std::nullopt, 0);
+    shootChain(300);
+    gc->setChooseSkillNode(0, [] {});
+    shootChain(400);
+    game.scene().destroy(*gc->chooseSkillParent->child("chooseSkill"));
+    gc->setNPCGroup(false);
+    shootChain(500);
 }
 
 }  // namespace

@@ -59,24 +59,37 @@ inline bool wholeOnScreen(app::App& game, const eng::Rect& r) {
     return r.width > 0 && r.height > 0 && inside({0, 0, s.x, s.y}, r);
 }
 
-// A tap in the middle of the node, pressed and released one frame apart, as a finger does.
-// It fails (and taps nothing) when the node is off the screen or something else takes the tap.
-inline bool tap(app::App& game, const eng::Node& n, const std::string& what) {
+// What a tap in the middle of the node would reach: whether it is the node (or a part of it);
+// `why` says what is in the way when it is not.
+inline bool reachable(app::App& game, const eng::Node& n, std::string* why = nullptr) {
     const eng::Rect r = onScreen(game, n);
     const eng::Vec2 at = r.center();
     const eng::Vec2 s = screenSize(game);
     if (r.width <= 0 || at.x < 0 || at.y < 0 || at.x > s.x || at.y > s.y) {
-        ADD_FAILURE() << what << " is not on the screen (" << r.x << ", " << r.y << ", " << r.width
-                      << " x " << r.height << ")";
+        if (why)
+            *why = "is not on the screen (" + std::to_string(r.x) + ", " + std::to_string(r.y) +
+                   ", " + std::to_string(r.width) + " x " + std::to_string(r.height) + ")";
         return false;
     }
     auto* events = game.scene().service<eng::EventSystem>();
     eng::Node* hit = events ? events->raycastInterface(at) : nullptr;
     if (hit != &n && !(hit && n.isAncestorOf(*hit))) {
-        ADD_FAILURE() << what << " is covered by "
-                      << (hit ? hit->path() : std::string("nothing that takes a tap"));
+        if (why)
+            *why = "is covered by " + (hit ? hit->path() : std::string("nothing that takes a tap"));
         return false;
     }
+    return true;
+}
+
+// A tap in the middle of the node, pressed and released one frame apart, as a finger does.
+// It fails (and taps nothing) when the node is off the screen or something else takes the tap.
+inline bool tap(app::App& game, const eng::Node& n, const std::string& what) {
+    std::string why;
+    if (!reachable(game, n, &why)) {
+        ADD_FAILURE() << what << " " << why;
+        return false;
+    }
+    const eng::Vec2 at = onScreen(game, n).center();
     game.input().pointerDown(at);
     game.frame(app::App::kHeadlessFrameTime);
     game.input().pointerUp(at);
