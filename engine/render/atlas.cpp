@@ -121,6 +121,12 @@ SpriteAtlas SpriteAtlas::pack(std::string atlasPath, std::vector<SpriteArt> spri
             f.border = s.border;
             f.width = s.image.width();
             f.height = s.image.height();
+            // The same pixels under each name the data knows them by.
+            for (const std::string& alias : s.aliases) {
+                SpriteFrame same = f;
+                same.name = alias;
+                atlas.frames_.push_back(std::move(same));
+            }
             atlas.frames_.push_back(std::move(f));
         }
         atlas.pages_.push_back(std::move(page));

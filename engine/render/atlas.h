@@ -58,7 +58,7 @@ public:
                             const PackOptions& options = {});
 
     const std::string& path() const { return path_; }
-    // Nothing for a name the atlas does not hold.
+    // Nothing for a name the atlas does not hold; a sprite's aliases find it too.
     const SpriteFrame* find(std::string_view name) const;
     const std::vector<Bitmap>& pages() const { return pages_; }
     // Every frame, sorted by name.

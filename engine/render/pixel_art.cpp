@@ -196,7 +196,19 @@ std::vector<char> Palette::characters() const {
 bool isSpriteName(std::string_view name) {
     if (name.empty() || name.front() < 'a' || name.front() > 'z') return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+bool isAliasName(std::string_view name) {
+    if (name.empty() || !((name.front() >= 'a' && name.front() <= 'z') ||
+                          (name.front() >= 'A' && name.front() <= 'Z')))
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
             return false;
     return true;
 }
@@ -253,13 +265,14 @@ private:
         }
         if (keyword == "pivot") return pivot(words);
         if (keyword == "border") return border(words);
+        if (keyword == "alias") return alias(words);
         if (keyword == "swap") return swap(words);
         if (keyword == "flip") return flip(words);
         if (stage_ == Stage::grid)
             fault("rows may not hold spaces or tabs; '.' is the transparent pixel");
         else
             fault("unknown directive '" + std::string(keyword) +
-                  "' (known: sprite, variant, pivot, border, swap, flip)");
+                  "' (known: sprite, variant, pivot, border, alias, swap, flip)");
     }
 
     void open(std::string_view keyword, const std::vector<std::string_view>& words) {
@@ -280,7 +293,8 @@ private:
             return;
         }
         if (!isSpriteName(current_->name))
-            fault("sprite names are lowerCamelCase (a lower-case letter, then letters, digits or _)");
+            fault(
+                "sprite names are lowerCamelCase (a lower-case letter, then letters, digits or _)");
         if (variant) current_->from = std::string(words[3]);
     }
 
@@ -365,6 +379,15 @@ private:
         fault("write 'border <left> <bottom> <right> <top>' as whole art pixels, none negative");
     }
 
+    void alias(const std::vector<std::string_view>& words) {
+        if (!headerOnly("alias")) return;
+        if (words.size() != 2 || !isAliasName(words[1])) {
+            fault("write 'alias <name>': a letter, then letters, digits or _");
+            return;
+        }
+        current_->aliases.emplace_back(words[1]);
+    }
+
     void swap(const std::vector<std::string_view>& words) {
         if (!current_->isVariant()) {
             fault("'swap' belongs to a variant");
@@ -438,6 +461,21 @@ public:
                 duplicates_.insert(&s);
             }
         }
+        // An alias may not stand for two sprites, nor hide a sprite of that name.
+        std::map<std::string, const ArtSource*, std::less<>> aliases;
+        for (const ArtSource& s : sources)
+            for (const std::string& a : s.aliases) {
+                const auto named = byName_.find(a);
+                const auto [it, fresh] = aliases.emplace(a, &s);
+                const ArtSource* other = named != byName_.end() ? named->second
+                                         : fresh                ? nullptr
+                                                                : it->second;
+                if (!other) continue;
+                faults_.push_back({s.file, s.line, s.name,
+                                   "alias '" + a + "' is already a name at " + other->file + ":" +
+                                       std::to_string(other->line)});
+                duplicates_.insert(&s);
+            }
         order_ = &sources;
     }
 
@@ -453,6 +491,7 @@ public:
             art.line = s.line;
             art.pivot = grid->pivot;
             art.border = grid->border;
+            art.aliases = s.aliases;
             const int h = static_cast<int>(grid->rows.size());
             const int w = static_cast<int>(grid->rows.front().size());
             art.image = Bitmap(w, h);

@@ -85,6 +85,9 @@ struct ArtSource {
 
     std::optional<ArtPivot> pivot;  // nothing: the centre, or a variant's source's pivot
     std::optional<NineSlice> border;
+    // Other names the game's data knows the sprite by, spelt as the data spells them
+    // ("Orc_Shield_01"); the atlas finds the same frame under each.
+    std::vector<std::string> aliases;
     bool isVariant() const { return !from.empty(); }
 };
 
@@ -94,6 +97,7 @@ struct SpriteArt {
     Bitmap image;
     Vec2 pivot{0.5f, 0.5f};  // normalised: (0, 0) is the bottom-left corner, y up
     NineSlice border;
+    std::vector<std::string> aliases;
     std::string file;
     int line = 0;
 };
@@ -110,5 +114,7 @@ std::vector<SpriteArt> resolveArt(const std::vector<ArtSource>& sources, const P
 
 // Sprite names are lowerCamelCase: a lower-case letter, then letters and digits.
 bool isSpriteName(std::string_view name);
+// An alias is spelt as the data spells it: a letter, then letters, digits or _.
+bool isAliasName(std::string_view name);
 
 }  // namespace eng

@@ -110,6 +110,7 @@ void Rig::build() {
     parts_.assign(n, Handle<Node>());
     renderers_.assign(n, Handle<SpriteRenderer>());
     overrides_.assign(n, std::nullopt);
+    tints_.assign(n, Color{1, 1, 1, 1});
     for (int i : def.buildOrder) {
         const RigPart& p = def.parts[static_cast<std::size_t>(i)];
         Node* parent = p.parent < 0 ? &node() : parts_[static_cast<std::size_t>(p.parent)].get();
@@ -238,6 +239,14 @@ bool Rig::resetPartSprite(std::string_view list, std::size_t index) {
     return true;
 }
 
+bool Rig::setPartColor(std::string_view list, std::size_t index, Color color) {
+    const int part = listPart(list, index, "setPartColor");
+    if (part < 0 || tints_.empty()) return false;
+    tints_[static_cast<std::size_t>(part)] = color;
+    applyPose();
+    return true;
+}
+
 Handle<Node> Rig::part(std::string_view name) const {
     const int i = def_ ? def_->partIndex(name) : -1;
     return i < 0 || parts_.empty() ? Handle<Node>() : parts_[static_cast<std::size_t>(i)];
@@ -312,8 +321,9 @@ void Rig::applyPose() {
         const RigPart& part = def.parts[i];
         const PartPose& p = pose_[i];
         // Colours pass down the hierarchy like transforms: fading the body fades what hangs on it.
-        colors_[i] = multiply(
-            part.parent < 0 ? color : colors_[static_cast<std::size_t>(part.parent)], p.color);
+        colors_[i] =
+            multiply(part.parent < 0 ? color : colors_[static_cast<std::size_t>(part.parent)],
+                     multiply(p.color, tints_[i]));
         Node* n = parts_[i].get();
         if (!n) continue;
         // The node sits where the sprite's centre goes, so that the sprite turns about the

@@ -89,6 +89,9 @@ public:
     bool setPartSprite(std::string_view list, std::size_t index, std::string_view sprite);
     // Gives an entry back to the rig's own (and animated) sprite.
     bool resetPartSprite(std::string_view list, std::size_t index);
+    // Tints one entry of a part list from now on: multiplied into the colour the rig and the
+    // states give it, and passed down to what hangs from it. White gives the plain colour back.
+    bool setPartColor(std::string_view list, std::size_t index, Color color);
 
     // The node of a part, by the rig's part name.
     Handle<Node> part(std::string_view name) const;
@@ -126,6 +129,7 @@ private:
     std::vector<Handle<Node>> parts_;  // indexed like the definition's parts
     std::vector<Handle<SpriteRenderer>> renderers_;
     std::vector<std::optional<std::string>> overrides_;
+    std::vector<Color> tints_;  // by part, from setPartColor
     std::map<std::string, std::vector<Handle<SpriteRenderer>>, std::less<>> lists_;
     Handle<Node> circle_;
     std::vector<PartPose> pose_;

@@ -54,6 +54,10 @@ void gameControl::endWave() {
     renewWeatherButton();
 
     if (statueWaveEndRecover > 0 && statueNow) statueNow->changeBlood(1, statueWaveEndRecover, nullptr);
+    // The tutorial's wave cannot be lost, so it may leave the statue at 1; the wave after it,
+    // which can be lost, begins with the statue whole.
+    if (sc && sc->guideStep == 1 && statueNow)
+        statueNow->changeBlood(1, statueNow->bloodMax, nullptr);
     if (weatherWaveEndRecover > 0)
         for (int i = 0; i < 3; ++i) changeWeatherEnergy(i, weatherWaveEndRecover * 1000, false);
 

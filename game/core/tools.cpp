@@ -1,5 +1,7 @@
 #include "game/core/tools.h"
 
+#include <algorithm>
+
 #include "engine/audio/audio_system.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
@@ -179,6 +181,7 @@ void Tools::goGuide(int guideNum) {
         }
         if (eng::Node* talk = guideTalkNode.get()) talk->setAnchoredPosition({at(step.talkPos, 0), at(step.talkPos, 1)});
     }
+    keepGuideOnTheCanvas();
     if (eng::Label* text = guideTalkText.get()) text->setText(getLocalString("guideTalkText" + std::to_string(guideNum)));
     if (eng::Node* talk = guideTalkButton.get()) {
         talk->setActive(!pressThrough);
@@ -219,6 +222,45 @@ void Tools::placeGuideOver(eng::Node& control, const guideMeta& step, bool press
         guidePressed_.reset();
         advanceGuide(stepId);
     });
+}
+
+namespace {
+
+// Moves (and, if it is larger, shrinks) a node laid out in `area` until it lies wholly inside,
+// `margin` from each edge.
+void keepInside(eng::Node& n, const eng::Rect& area, float margin) {
+    const float roomX = area.width - 2 * margin;
+    const float roomY = area.height - 2 * margin;
+    eng::Rect r = eng::layoutRect(area, n.rect());
+    if (r.width > roomX || r.height > roomY) {
+        const eng::Vec2 size = n.rect().size;
+        n.setSize(
+            {size.x - std::max(0.0f, r.width - roomX), size.y - std::max(0.0f, r.height - roomY)});
+        r = eng::layoutRect(area, n.rect());
+    }
+    auto shift = [](float low, float length, float from, float to) {
+        if (low < from) return from - low;
+        if (low + length > to) return to - (low + length);
+        return 0.0f;
+    };
+    const eng::Vec2 by{shift(r.x, r.width, area.x + margin, area.x + area.width - margin),
+                       shift(r.y, r.height, area.y + margin, area.y + area.height - margin)};
+    if (by.x != 0 || by.y != 0) n.setAnchoredPosition(n.rect().anchoredPosition + by);
+}
+
+}  // namespace
+
+void Tools::keepGuideOnTheCanvas() {
+    eng::Node* overlay = guideNode.get();
+    const eng::Canvas* canvas = overlay ? overlay->getComponentInParent<eng::Canvas>() : nullptr;
+    if (!overlay || !canvas) return;
+    // A talk box or highlight placed by a control near an edge would hang off the screen, and
+    // with it the only button that moves the tutorial on.
+    const eng::Rect area =
+        overlay->hasRect() ? eng::layoutRect(canvas->rect(), overlay->rect()) : canvas->rect();
+    for (eng::Node* n : {guideButton.get(), guideLight.get()})
+        if (n) keepInside(*n, area, 0);
+    if (eng::Node* talk = guideTalkNode.get()) keepInside(*talk, area, kGuideTalkMargin);
 }
 
 void Tools::advanceGuide(int step) {

@@ -104,11 +104,15 @@ public:
 private:
     void advanceGuide(int step);
     void placeGuideOver(eng::Node& control, const guideMeta& step, bool pressThrough);
+    void keepGuideOnTheCanvas();
 
     eng::Routine releaseAudio(std::string key);
     eng::Routine fadeTip(eng::Handle<eng::Node> tip);
     eng::Routine blackSequence(DelegateDone callback);
     float effectsVolume() const;
+
+    // Canvas units between the tutorial's talk box and the edge of the screen.
+    static constexpr float kGuideTalkMargin = 12;
 
     int guideNow_ = -1;
     bool timeHeld_ = false;

@@ -1,6 +1,8 @@
 #include "game/home/start_control.h"
 
+#include "build_config.h"
 #include "engine/core/log.h"
+#include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
@@ -10,7 +12,6 @@
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
-#include "build_config.h"
 #include "game/core/tools.h"
 #include "game/home/walker_pairs.h"
 #include "game/home/weather_loop.h"
@@ -118,6 +119,7 @@ void startControl::openHomeScreen() {
         // A new profile begins with the introductory battle, before any home screen.
         if (eng::AudioSource* music = bgm.get()) music->stop();
         if (eng::Node* ui = UIParent.get()) ui->setActive(false);
+        lookAtTheIntroductoryBattle();
         startGame();
         store->save("haveSaveData", false);
         return;
@@ -131,6 +133,25 @@ void startControl::openHomeScreen() {
         playHomeMusic();
         if (eng::Node* title = titleGroup.get()) title->setActive(false);
     }
+}
+
+void startControl::lookAtTheIntroductoryBattle() {
+    auto* camera = scene().service<eng::Camera>();
+    if (!camera) return;
+    homeViewSize_ = camera->size;
+    homeViewAt_ = camera->position;
+    camera->size = kIntroductoryViewSize;
+    // Half the height shows a quarter of the field: the camera looks down at the statue, whose
+    // feet then stand just above the talk box, with the soldiers coming at it from above.
+    camera->position = {0, kIntroductoryViewHeight, homeViewAt_.z};
+}
+
+void startControl::lookAtTheHome() {
+    auto* camera = scene().service<eng::Camera>();
+    if (!camera || homeViewSize_ <= 0) return;
+    camera->size = homeViewSize_;
+    camera->position = homeViewAt_;
+    homeViewSize_ = 0;
 }
 
 void startControl::playHomeMusic() {
@@ -424,6 +445,8 @@ void startControl::resetStart(bool handExit) {
     }
     eng::Node* ui = UIParent.get();
     if (ui) ui->setActive(false);
+    // A talk the battle had open goes with it; left open it would cover the start button.
+    if (eng::Node* box = talkNode.get()) box->setActive(false);
 
     Tools* hub = tools;
     eng::Handle<eng::Node> uiHandle = ui ? ui->handle() : eng::Handle<eng::Node>();
@@ -432,6 +455,7 @@ void startControl::resetStart(bool handExit) {
         if (ui) ui->setActive(true);
         if (guideStep == 2) hub->goGuide(600);
     } else if (guideStep == 0) {
+        lookAtTheHome();
         showTalkNode("god", hub->getLocalString("god"), hub->getLocalString("guideGodTalk100"), true, [self, hub, uiHandle] {
             if (!self) return;
             self->showTalkNode("pastSoldier", hub->getLocalString("pastSoldier"),

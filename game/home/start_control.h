@@ -231,6 +231,14 @@ private:
     static constexpr float kSnowCover = 0.3f;
     static constexpr float kRainLean = 0.6f;
     static constexpr float kSnowDrift = 0.8f;
+    // The introductory battle is seen close up, at half the height of the home's view; the
+    // home's view comes back when it ends.
+    void lookAtTheIntroductoryBattle();
+    void lookAtTheHome();
+    static constexpr float kIntroductoryViewSize = 6;
+    static constexpr float kIntroductoryViewHeight = -4;
+    float homeViewSize_ = 0;
+    eng::Vec3 homeViewAt_{};
     bool startedUp_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
+#include "game/units/blessing_look.h"
 
 namespace game {
 
@@ -27,22 +28,32 @@ struct RankLook {
 
 RankLook rankLook(int rank) {
     switch (rank) {
-        case 0: return {1.5f, 0.5f, 0.75f, 0};
-        case 1: return {2, 0.75f, 1.25f, 0.7f};
-        case 2: return {2.5f, 1, 1.25f, 1};
-        case 3: return {3, 1.25f, 1.5f, 1};
-        case 4: return {4, 1.25f, 1.5f, 1};
-        default: return {1, 0, 0, 0};
+        case 0:
+            return {1.5f, 0.5f, 0.75f, 0};
+        case 1:
+            return {2, 0.75f, 1.25f, 0.7f};
+        case 2:
+            return {2.5f, 1, 1.25f, 1};
+        case 3:
+            return {3, 1.25f, 1.5f, 1};
+        case 4:
+            return {4, 1.25f, 1.5f, 1};
+        default:
+            return {1, 0, 0, 0};
     }
 }
 
 // How far beyond (or short of) the table's reach a soldier stops, so a crowd spreads out.
 float weaponOffset(int weaponType, eng::Rng& random) {
     switch (weaponType) {
-        case 0: return static_cast<float>(random.range(0, 500)) / 1000;
-        case 1: return static_cast<float>(random.range(-1000, 500)) / 1000;
-        case 2: return static_cast<float>(random.range(-1000, 0)) / 1000;
-        default: return 0;
+        case 0:
+            return static_cast<float>(random.range(0, 500)) / 1000;
+        case 1:
+            return static_cast<float>(random.range(-1000, 500)) / 1000;
+        case 2:
+            return static_cast<float>(random.range(-1000, 0)) / 1000;
+        default:
+            return 0;
     }
 }
 
@@ -84,10 +95,12 @@ void enemyObj::fields(eng::FieldVisitor& f) {
     f("suckBloodRatio", suckBloodRatio);
 }
 
-const enemyMeta& enemyObj::meta() const { return tools->enemyConfig.at(id); }
+const enemyMeta& enemyObj::meta() const {
+    return tools->enemyConfig.at(id);
+}
 
-void enemyObj::initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* _summoner, float summonRatio,
-                          float _summonTime) {
+void enemyObj::initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* _summoner,
+                          float summonRatio, float _summonTime) {
     gc = _gc;
     tools = gc ? gc->tools : nullptr;
     inScreen = false;
@@ -114,25 +127,38 @@ void enemyObj::initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* 
             collider->size = {1, 1};
         }
         switch (id) {
-            case 307: riderTalkCount = 10; break;
-            case 308: riderTalkCount = 13; break;
-            case 309: riderTalkCount = 16; break;
-            case 310: riderTalkCount = 19; break;
-            default: break;
+            case 307:
+                riderTalkCount = 10;
+                break;
+            case 308:
+                riderTalkCount = 13;
+                break;
+            case 309:
+                riderTalkCount = 16;
+                break;
+            case 310:
+                riderTalkCount = 19;
+                break;
+            default:
+                break;
         }
     }
 
-    if (eng::Node* look = tools->setAObject(tools->loadResource(m.prefab), node(), node().position().xy());
+    if (eng::Node* look =
+            tools->setAObject(tools->loadResource(m.prefab), node(), node().position().xy());
         look && summonType == 0)
-        if (auto* rig = look->getComponentInChildren<eng::Rig>(true)) _prefabs = rig->handleAs<eng::Rig>();
+        if (auto* rig = look->getComponentInChildren<eng::Rig>(true))
+            _prefabs = rig->handleAs<eng::Rig>();
 
-    const int lookRank = summonType == 0 ? enemyType : std::max((_summoner ? _summoner->enemyType : 0) - 1, 0);
+    const int lookRank =
+        summonType == 0 ? enemyType : std::max((_summoner ? _summoner->enemyType : 0) - 1, 0);
     const RankLook look = rankLook(lookRank);
     const eng::Vec3 s = node().localScale();
     node().setLocalScale({s.x * look.scale, s.y * look.scale, s.z * look.scale});
 
-    if (eng::Node* bar = gc->createBloodBar(worldToInterface(node(), anchorOf(node(), "node_blood")), look.barWidth,
-                                            look.barHeight, false))
+    if (eng::Node* bar =
+            gc->createBloodBar(worldToInterface(node(), anchorOf(node(), "node_blood")),
+                               look.barWidth, look.barHeight, false))
         bloodBar = bar->handle();
     placeLabels(lookRank);
     if (summonType == 0) showBar(false);
@@ -143,10 +169,11 @@ void enemyObj::initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* 
     // The wave's soldiers carry the blessings; the flags and bombs they leave do not, or a
     // flag would plant flags and a bomb leave bombs.
     if (enemyType == 0 && summonType == 0)
-        for (int e : gc->enemyBless) applyBlessingLook(e);
+        for (int e : gc->enemyBless) applyBlessing(e);
 
     if (summonTime > 0)
-        if (eng::Node* energy = bloodBar ? bloodBar->child("energyBar") : nullptr) energy->setActive(true);
+        if (eng::Node* energy = bloodBar ? bloodBar->child("energyBar") : nullptr)
+            energy->setActive(true);
 
     for (int skill : m.skillSet) {
         const enemySkillMeta& record = tools->enemySkillConfig.at(skill);
@@ -165,7 +192,8 @@ void enemyObj::initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* 
     changeBlood(3, 0);
     startRoutine(active());
     if (m.aiType == 1) AI1ChangeStateCount = 10;
-    if (_prefabs && gc->statueNow) faceTowards(gc->statueNow->node().position().x - node().position().x);
+    if (_prefabs && gc->statueNow)
+        faceTowards(gc->statueNow->node().position().x - node().position().x);
     shieldRecoverCount = 1;
 }
 
@@ -198,7 +226,8 @@ float enemyObj::blessingHealthTerm() {
     return v;
 }
 
-int enemyObj::startHealth(const enemyMeta& m, enemyObj* _summoner, float summonRatio, float v) const {
+int enemyObj::startHealth(const enemyMeta& m, enemyObj* _summoner, float summonRatio,
+                          float v) const {
     if (_summoner) return static_cast<int>(static_cast<float>(_summoner->bloodMax) * summonRatio);
     const int w = gc->waveNum;
     const bool beyondPlan = gc->gameMode == 1 && w > 20;
@@ -213,58 +242,38 @@ int enemyObj::startHealth(const enemyMeta& m, enemyObj* _summoner, float summonR
                             (1 + v + gc->allEnemyBloodAddRatio));
 }
 
-void enemyObj::applyBlessingLook(int entry) {
-    eng::Rig* rig = node().getComponentInChildren<eng::Rig>(true);
-    auto sprite = [rig](const char* list, std::size_t index, const char* name) {
-        if (rig) rig->setPartSprite(list, index, name);
-    };
+void enemyObj::applyBlessing(int entry) {
+    if (eng::Rig* rig = node().getComponentInChildren<eng::Rig>(true);
+        rig && wearsBlessingLooks(enemyType, enemyWeaponType))
+        dressInBlessing(*rig, entry, enemyWeaponType);
     switch (entry) {
         case 0:
         case 1:
-        case 2: {
-            if (enemyWeaponType != entry) break;
-            static constexpr const char* kWeapons[] = {"AxeNormal1", "New_Weapon_15", "New_Weapon_07"};
-            sprite("weapon", 2, kWeapons[entry]);
-            damageAddRatio += 0.5f;
+        case 2:
+            if (enemyWeaponType == entry) damageAddRatio += 0.5f;
             break;
-        }
         case 3:
-            sprite("weapon", 1, "Orc_Shield_01");
             castStartPassive({0, 0});
             break;
         case 4:
-            sprite("back", 0, "Orc_Back_02");
             castStartPassive({1, 900});
             break;
         case 5:
-            sprite("hair", 1, "Orc_Helmet_02");
-            if (rig && rig->partList("hair").size() > 1)
-                if (eng::SpriteRenderer* helmet = rig->partList("hair")[1].get())
-                    helmet->color = {0.6392157f, 0.32156864f, 0.8f, 1};
             castStartPassive({2, 3});
             break;
         case 6:
-            sprite("armor", 0, "Armor_7");
             castStartPassive({3, 0.15f});
             break;
         case 7:
-            sprite("hair", 3, "Orc_Mouse_03");
             castStartPassive({4, 0.3f});
             break;
         case 8:
-            sprite("hair", 0, "Normal_Hair3");
             castStartPassive({5, 901});
             break;
         case 9:
-            sprite("eye", 0, "Eye4_Back");
-            sprite("eye", 1, "Eye4_Back");
-            sprite("eye", 2, "Eye4_Front");
-            sprite("eye", 3, "Eye4_Front");
             attackSpeedAddRatio = 1;
             break;
         case 10:
-            sprite("pant", 0, "New_Pant_06_Left");
-            sprite("pant", 1, "New_Pant_06_Right");
             moveSpeedAddRatio = 0.5f;
             break;
         default:
@@ -286,7 +295,9 @@ void enemyObj::castStartPassive(const std::vector<float>& row) {
             armorMax = bloodMax / 3;
             showBarChild("armor");
             break;
-        case 1: commonDieFlagId = whole; break;
+        case 1:
+            commonDieFlagId = whole;
+            break;
         case 2:
             shieldTimesMax = shieldTimesNow = whole;
             showBarChild("shield");
@@ -296,21 +307,45 @@ void enemyObj::castStartPassive(const std::vector<float>& row) {
             autoRecoverRatioPerSecond = value;
             secondCount = 1;
             break;
-        case 4: suckBloodRatio = value; break;
-        case 5: boomHairId = whole; break;
-        case 6: armorIgnoreDebuff = true; break;
-        case 7: superDieFlagId = whole; break;
-        case 8: helmetElementShield = true; break;
-        case 9: changeLargeTime = changeLargeCount = value; break;
-        case 10: attackBlink = true; break;
-        case 11: kuangbaoRatio = value; break;
-        case 12: huitan = true; break;
-        case 13: summonId = whole; break;
-        case 14:
-            if (whole >= 0 && whole < 3) immuneElementDamage[static_cast<std::size_t>(whole)] = true;
+        case 4:
+            suckBloodRatio = value;
             break;
-        case 15: riderUnDeadTime = value; break;
-        default: break;
+        case 5:
+            boomHairId = whole;
+            break;
+        case 6:
+            armorIgnoreDebuff = true;
+            break;
+        case 7:
+            superDieFlagId = whole;
+            break;
+        case 8:
+            helmetElementShield = true;
+            break;
+        case 9:
+            changeLargeTime = changeLargeCount = value;
+            break;
+        case 10:
+            attackBlink = true;
+            break;
+        case 11:
+            kuangbaoRatio = value;
+            break;
+        case 12:
+            huitan = true;
+            break;
+        case 13:
+            summonId = whole;
+            break;
+        case 14:
+            if (whole >= 0 && whole < 3)
+                immuneElementDamage[static_cast<std::size_t>(whole)] = true;
+            break;
+        case 15:
+            riderUnDeadTime = value;
+            break;
+        default:
+            break;
     }
 }
 

@@ -119,8 +119,8 @@ public:
     // Creation (enemy_obj.cpp). Sets a fresh "enemyParent" node up as enemy `_id`: stats,
     // rig, bar and label, health for the wave, blessings, cooldown slots, start passives.
     // `_summoner` and the summon values are for flags, bombs and other units called up.
-    void initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* _summoner, float summonRatio,
-                    float _summonTime);
+    void initPlayer(int _id, gameControl* _gc, int _summonType, enemyObj* _summoner,
+                    float summonRatio, float _summonTime);
 
     // Behaviour (enemy_obj_behaviour.cpp).
     void AI();
@@ -148,7 +148,9 @@ public:
     void showBubble(const std::string& text);
 
     bool isDead() const { return _playerState == PlayerState::death; }
-    bool isDown() const { return _playerState == PlayerState::death || _playerState == PlayerState::dying; }
+    bool isDown() const {
+        return _playerState == PlayerState::death || _playerState == PlayerState::dying;
+    }
     const enemyMeta& meta() const;
     statueObj* targetStatue() const { return target.get(); }
 
@@ -159,7 +161,8 @@ private:
     void placeLabels(int lookRank);
     float blessingHealthTerm();
     int startHealth(const enemyMeta& m, enemyObj* _summoner, float summonRatio, float v) const;
-    void applyBlessingLook(int entry);
+    // One enemy blessing: a soldier's look (blessing_look.h) and what it does to the unit.
+    void applyBlessing(int entry);
     void castStartPassive(const std::vector<float>& row);
     void drawShieldLines();
     eng::Routine active();
@@ -193,6 +196,7 @@ private:
 
     // Damage and death steps.
     int takeHit(int num, int element);
+    void takeOffPart(const char* list, std::size_t index);
     void refreshBar();
     void riderGoesDown();
     // A unit this one calls up (flag, bomb), at `at`, listed among the living enemies.
@@ -210,15 +214,17 @@ private:
     void showBar(bool visible);
 
     // Skill steps.
-    void applyEffects(const enemySkillMeta& skill, eng::Handle<eng::Node> targetNode, eng::Vec2 centre);
-    eng::Routine projectile(int skillId, eng::Vec2 casterPos, eng::Vec2 targetPoint, eng::Handle<eng::Node> aim);
-    eng::Routine effectRow(int skillId, std::size_t row, eng::Handle<eng::Node> targetNode, eng::Vec2 centre,
-                           float angleUse);
-    void applyRow(const enemySkillMeta& skill, const std::vector<float>& row, eng::Handle<eng::Node> targetNode,
-                  eng::Vec2 centre, float angleUse);
+    void applyEffects(const enemySkillMeta& skill, eng::Handle<eng::Node> targetNode,
+                      eng::Vec2 centre);
+    eng::Routine projectile(int skillId, eng::Vec2 casterPos, eng::Vec2 targetPoint,
+                            eng::Handle<eng::Node> aim);
+    eng::Routine effectRow(int skillId, std::size_t row, eng::Handle<eng::Node> targetNode,
+                           eng::Vec2 centre, float angleUse);
+    void applyRow(const enemySkillMeta& skill, const std::vector<float>& row,
+                  eng::Handle<eng::Node> targetNode, eng::Vec2 centre, float angleUse);
     float skillDamageRatio() const;
-    void areaEffect(int skillId, int target, eng::Vec2 pos, int areaType, float angle, float areaFactor, float time,
-                    float tick, call areaCall);
+    void areaEffect(int skillId, int target, eng::Vec2 pos, int areaType, float angle,
+                    float areaFactor, float time, float tick, call areaCall);
     void advanceAura(float dt);
     eng::Routine destroyAfter(eng::Handle<eng::Node> n, float seconds);
 };

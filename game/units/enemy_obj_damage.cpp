@@ -28,9 +28,13 @@ void setWidth(eng::Node* n, float width) {
     n->setRect(r);
 }
 
-float widthOf(const eng::Node* n) { return n ? n->rect().size.x : 0; }
+float widthOf(const eng::Node* n) {
+    return n ? n->rect().size.x : 0;
+}
 
-float share(int now, int max) { return max > 0 ? static_cast<float>(now) / static_cast<float>(max) : 0; }
+float share(int now, int max) {
+    return max > 0 ? static_cast<float>(now) / static_cast<float>(max) : 0;
+}
 
 }  // namespace
 
@@ -40,12 +44,23 @@ void enemyObj::changeBlood(int type, int num, int element, bool shock) {
         case 0:
             if (activeState && inScreen) bloodNow -= takeHit(num, element);
             break;
-        case 1: bloodNow = std::min(bloodMax, bloodNow + num); break;
-        case 2: bloodMax = bloodNow = num; break;
-        case 3: armorNow = armorMax; break;
-        case 4: shieldTimesNow = std::min(shieldTimesMax, shieldTimesNow + num); break;
-        case 5: bloodNow = num; break;
-        default: break;
+        case 1:
+            bloodNow = std::min(bloodMax, bloodNow + num);
+            break;
+        case 2:
+            bloodMax = bloodNow = num;
+            break;
+        case 3:
+            armorNow = armorMax;
+            break;
+        case 4:
+            shieldTimesNow = std::min(shieldTimesMax, shieldTimesNow + num);
+            break;
+        case 5:
+            bloodNow = num;
+            break;
+        default:
+            break;
     }
     refreshBar();
     if (bloodNow < 1) {
@@ -56,7 +71,8 @@ void enemyObj::changeBlood(int type, int num, int element, bool shock) {
             riderGoesDown();
     }
     if (type == 0 && shockDamage >= 1 && shock) {
-        if (eng::Node* spark = tools->setAObject(tools->loadPrefab("electric/Electric_01"), node(), node().position().xy()))
+        if (eng::Node* spark = tools->setAObject(tools->loadPrefab("electric/Electric_01"), node(),
+                                                 node().position().xy()))
             startRoutine(destroyAfter(spark->handle(), 0.5f));
         const float ratio = 1 + gc->elementDamageRatio[1] + gc->allDamageRatio;
         changeBlood(0, static_cast<int>(ratio * static_cast<float>(shockDamage)), -1, false);
@@ -66,14 +82,15 @@ void enemyObj::changeBlood(int type, int num, int element, bool shock) {
 // Hit points a hit takes after shields, armour and immunities.
 int enemyObj::takeHit(int num, int element) {
     int dmg = static_cast<int>((1 + breakArmorRatio - damageReduceRatio) * static_cast<float>(num));
-    if (element >= 0 && element < 3 && immuneElementDamage[static_cast<std::size_t>(element)]) dmg = 0;
-    eng::Rig* rig = node().getComponentInChildren<eng::Rig>(true);
+    if (element >= 0 && element < 3 && immuneElementDamage[static_cast<std::size_t>(element)])
+        dmg = 0;
     if (dmg >= 1 && shieldTimesNow >= 1) {
         if (element >= 0 && helmetElementShield) return 0;
         shieldTimesNow -= 1;
         if (shieldTimesNow == 0) {
-            if (eng::Node* shield = bloodBar ? bloodBar->child("shield") : nullptr) shield->setActive(false);
-            if (rig) rig->setPartSprite("hair", 1, "");
+            if (eng::Node* shield = bloodBar ? bloodBar->child("shield") : nullptr)
+                shield->setActive(false);
+            takeOffPart("hair", 1);  // the helmet
         }
         return 0;
     }
@@ -81,12 +98,18 @@ int enemyObj::takeHit(int num, int element) {
         armorNow -= element < 0 ? dmg : static_cast<int>(static_cast<float>(dmg) * 0.5f);
         dmg = 0;
         if (armorNow < 0) {
-            if (rig) rig->setPartSprite("weapon", 1, "");
+            takeOffPart("weapon", 1);  // the shield
             dmg = -armorNow;
             armorNow = 0;
         }
     }
     return dmg;
+}
+
+// A flag or a bomb has no helmet or shield to lose: only a figure that has the piece loses it.
+void enemyObj::takeOffPart(const char* list, std::size_t index) {
+    eng::Rig* rig = node().getComponentInChildren<eng::Rig>(true);
+    if (rig && rig->partList(list).size() > index) rig->setPartSprite(list, index, "");
 }
 
 void enemyObj::refreshBar() {
@@ -95,12 +118,14 @@ void enemyObj::refreshBar() {
     const float width = widthOf(bar);
     if (shieldTimesNow > 0)
         if (eng::Node* shield = bar->child("shield"))
-            setWidth(shield->child("shieldProgress"), widthOf(shield) * share(shieldTimesNow, shieldTimesMax));
+            setWidth(shield->child("shieldProgress"),
+                     widthOf(shield) * share(shieldTimesNow, shieldTimesMax));
     if (eng::Node* armor = bar->child("armor")) {
         armor->setActive(armorNow >= 1);
         if (armorNow >= 1) setWidth(armor, width * share(armorNow, armorMax));
     }
-    if (bloodNow < bloodMax || armorNow < armorMax || shieldTimesNow < shieldTimesMax) bar->setActive(true);
+    if (bloodNow < bloodMax || armorNow < armorMax || shieldTimesNow < shieldTimesMax)
+        bar->setActive(true);
     setWidth(bar->child("progress"), width * share(bloodNow, bloodMax));
 }
 
@@ -108,7 +133,8 @@ void enemyObj::refreshBar() {
 void enemyObj::riderGoesDown() {
     enemyObj* standing = nullptr;
     for (const auto& e : gc->enemyNow)
-        if (e && e.get() != this && e->meta().riderFlag && e->_playerState != PlayerState::dying && e->id != id) {
+        if (e && e.get() != this && e->meta().riderFlag && e->_playerState != PlayerState::dying &&
+            e->id != id) {
             standing = e.get();
             break;
         }
@@ -116,13 +142,15 @@ void enemyObj::riderGoesDown() {
         std::vector<eng::Handle<enemyObj>> riders;
         for (const auto& e : gc->enemyNow)
             if (e && e->meta().riderFlag) riders.push_back(e);
-        if (std::none_of(riders.begin(), riders.end(), [this](const auto& r) { return r.get() == this; }))
+        if (std::none_of(riders.begin(), riders.end(),
+                         [this](const auto& r) { return r.get() == this; }))
             riders.push_back(handleAs<enemyObj>());
         for (const auto& r : riders)
             if (r) r->goDie(false, true);
         return;
     }
-    if (eng::Node* energy = bloodBar ? bloodBar->child("energyBar") : nullptr) energy->setActive(true);
+    if (eng::Node* energy = bloodBar ? bloodBar->child("energyBar") : nullptr)
+        energy->setActive(true);
     _playerState = PlayerState::dying;
     riderUnDeadCount = riderUnDeadTime;
     playState("death");
@@ -145,7 +173,8 @@ void enemyObj::goDie(bool natualDie, bool selfKill) {
 
 enemyObj* enemyObj::summon(int enemyId, int kind, float ratio, float time, eng::Vec2 at) {
     eng::Node* parent = gc->node().child("enemyParent");
-    eng::Node* n = parent ? tools->setAObject(tools->loadPrefab("enemyParent"), *parent, at) : nullptr;
+    eng::Node* n =
+        parent ? tools->setAObject(tools->loadPrefab("enemyParent"), *parent, at) : nullptr;
     auto* unit = n ? n->getComponent<enemyObj>() : nullptr;
     if (!unit) return nullptr;
     unit->initPlayer(enemyId, gc, kind, this, ratio, time);
@@ -155,7 +184,7 @@ enemyObj* enemyObj::summon(int enemyId, int kind, float ratio, float time, eng::
 
 void enemyObj::plantCommonFlag() {
     haveFlaged = true;
-    if (eng::Rig* rig = node().getComponentInChildren<eng::Rig>(true)) rig->setPartSprite("back", 0, "");
+    takeOffPart("back", 0);  // the flag it carried is the one it plants
     showBar(false);
     if (eng::Node* name = nameNode.get()) name->setActive(false);
     _playerState = PlayerState::dying;
@@ -178,7 +207,8 @@ void enemyObj::raiseSuperFlags() {
         haveFlaged = true;
         for (std::size_t i = 0; i < superFlag.size(); ++i) {
             const float a = (static_cast<float>(i) * 90 + 45) * eng::kDegToRad;
-            enemyObj* flag = summon(superDieFlagId, 3, 0.2f, 10, {6 * std::cos(a), 3 * std::sin(a) - 1});
+            enemyObj* flag =
+                summon(superDieFlagId, 3, 0.2f, 10, {6 * std::cos(a), 3 * std::sin(a) - 1});
             superFlag[i] = flag ? flag->handleAs<enemyObj>() : eng::Handle<enemyObj>{};
         }
     }
@@ -253,8 +283,10 @@ void enemyObj::reportAchievements() {
 eng::Routine enemyObj::deathRoutine(bool natualDie, bool endState) {
     if (summonType == 0 || summonType == 2) co_await eng::wait(1);
     if (meta().aiType < 0 && !natualDie) passerByReward();
-    for (auto* rig : node().getComponentsInChildren<eng::Rig>(true)) eng::tween::fade(*rig, 0, 0.5f);
-    for (auto* sprite : node().getComponentsInChildren<eng::SpriteRenderer>(true)) eng::tween::fade(*sprite, 0, 0.5f);
+    for (auto* rig : node().getComponentsInChildren<eng::Rig>(true))
+        eng::tween::fade(*rig, 0, 0.5f);
+    for (auto* sprite : node().getComponentsInChildren<eng::SpriteRenderer>(true))
+        eng::tween::fade(*sprite, 0, 0.5f);
     co_await eng::wait(0.5f);
     node().setActive(false);
     if (endState) {
@@ -280,21 +312,34 @@ void enemyObj::passerByReward() {
         hub->changePause(-1);
         if (!battle) return;
         switch (ai) {
-            case -1: battle->setChooseSkillNode(4, {}); break;
+            case -1:
+                battle->setChooseSkillNode(4, {});
+                break;
             case -2:
                 if (battle->statueNow) battle->statueNow->changeBlood(3, 50, nullptr);
                 break;
-            case -3: battle->setChooseSkillNode(6, {}); break;
-            case -4: battle->getExp(50, true); break;
-            case -5: battle->changeCoin(1, 50); break;
-            case -6: battle->setChooseSkillNode(0, {}); break;
-            case -7: battle->setChooseWeatherNode({}); break;
-            default: break;
+            case -3:
+                battle->setChooseSkillNode(6, {});
+                break;
+            case -4:
+                battle->getExp(50, true);
+                break;
+            case -5:
+                battle->changeCoin(1, 50);
+                break;
+            case -6:
+                battle->setChooseSkillNode(0, {});
+                break;
+            case -7:
+                battle->setChooseWeatherNode({});
+                break;
+            default:
+                break;
         }
     };
     if (home)
-        home->showTalkNode("", tools->getLocalString("npcName" + who), tools->getLocalString("npcDieTalk" + who), true,
-                           reward);
+        home->showTalkNode("", tools->getLocalString("npcName" + who),
+                           tools->getLocalString("npcDieTalk" + who), true, reward);
     else
         reward();
 }
@@ -303,7 +348,8 @@ void enemyObj::advanceRiderRebirth(float dt) {
     if (riderUnDeadTime <= 0 || _playerState != PlayerState::dying) return;
     riderUnDeadCount -= dt;
     if (eng::Node* energy = bloodBar ? bloodBar->child("energyBar") : nullptr)
-        setWidth(energy->child("progress"), widthOf(energy) * std::max(riderUnDeadCount, 0.0f) / riderUnDeadTime);
+        setWidth(energy->child("progress"),
+                 widthOf(energy) * std::max(riderUnDeadCount, 0.0f) / riderUnDeadTime);
     if (riderUnDeadCount >= 0) return;
     riderUnDeadCount = 0;
     _playerState = PlayerState::idle;
@@ -311,7 +357,8 @@ void enemyObj::advanceRiderRebirth(float dt) {
     if (eng::Rig* rig = _prefabs.get()) rig->setCircleVisible(true);
     changeBlood(1, bloodMax / 2);
     setColliderEnabled(true);
-    if (eng::Node* energy = bloodBar ? bloodBar->child("energyBar") : nullptr) energy->setActive(false);
+    if (eng::Node* energy = bloodBar ? bloodBar->child("energyBar") : nullptr)
+        energy->setActive(false);
     showBubble(tools->getLocalString("riderReborn"));
 }
 
@@ -319,7 +366,8 @@ void enemyObj::advanceSummonTimer(float dt) {
     if (summonTimeCount <= 0 || isDead()) return;
     summonTimeCount -= dt;
     if (eng::Node* energy = bloodBar ? bloodBar->child("energyBar") : nullptr)
-        setWidth(energy->child("progress"), widthOf(energy) * std::max(summonTimeCount, 0.0f) / summonTime);
+        setWidth(energy->child("progress"),
+                 widthOf(energy) * std::max(summonTimeCount, 0.0f) / summonTime);
     if (summonTimeCount > 0) return;
     enemyObj* bearer = summoner.get();
     switch (summonType) {
@@ -327,7 +375,8 @@ void enemyObj::advanceSummonTimer(float dt) {
             if (bearer) {
                 bearer->showBar(true);
                 bearer->_playerState = PlayerState::idle;
-                bearer->changeBlood(1, static_cast<int>(static_cast<float>(bearer->bloodMax) * 0.5f));
+                bearer->changeBlood(1,
+                                    static_cast<int>(static_cast<float>(bearer->bloodMax) * 0.5f));
                 bearer->node().setPosition(node().position());
             }
             goDie(true, true);
@@ -338,15 +387,18 @@ void enemyObj::advanceSummonTimer(float dt) {
             if (bearer) {
                 bearer->showBar(true);
                 bearer->_playerState = PlayerState::idle;
-                bearer->changeBlood(5, static_cast<int>(static_cast<float>(bearer->bloodMax) * 0.5f));
+                bearer->changeBlood(5,
+                                    static_cast<int>(static_cast<float>(bearer->bloodMax) * 0.5f));
                 bearer->node().setPosition({0, 0, 0});
             }
             break;
         case 2:
-            if (!meta().skillSet.empty()) castSkill(meta().skillSet.front(), node().position().xy());
+            if (!meta().skillSet.empty())
+                castSkill(meta().skillSet.front(), node().position().xy());
             goDie(true, true);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

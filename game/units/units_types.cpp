@@ -1,5 +1,6 @@
 #include "game/units/units_types.h"
 
+#include "game/units/blessing_look.h"
 #include "game/units/enemy_obj.h"
 #include "game/units/npc_obj.h"
 #include "game/units/run_npc_control.h"
@@ -7,6 +8,7 @@
 namespace game {
 
 void addUnitsTypes(eng::ComponentRegistry& registry) {
+    registry.add<blessingLook>();
     registry.add<enemyObj>();
     registry.add<npcObj>();
     registry.add<runNPCControl>();

@@ -1,3 +1,5 @@
+#include "app/check_data.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <regex>
 #include <sstream>
 
-#include "app/check_data.h"
 #include "build_config.h"
 #include "support/temp_dir.h"
 
@@ -38,7 +39,8 @@ protected:
         return app::checkData(assets);
     }
     static bool has(const std::vector<std::string>& faults, const std::string& part) {
-        return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) { return f.find(part) != std::string::npos; });
+        return std::any_of(faults.begin(), faults.end(),
+                           [&](const std::string& f) { return f.find(part) != std::string::npos; });
     }
 };
 
@@ -51,15 +53,43 @@ TEST_F(CheckData, NamesTheFileKeyAndFieldOfEachFault) {
         const char* fault;
     };
     const Case cases[] = {
-        {"config/const.json", "\"card\"", "\"cardz\"", "field \"voicePool\": no sound or music file for \"cardz\""},
-        {"config/selfSkill.json", "\"skillFireball\"", "\"skillFirebal\"", "field \"icon\": no sprite \"skillFirebal\""},
-        {"prefab/tips.json", "\"sprite\": \"tip\"", "\"sprite\": \"tipz\"", "prefab/tips.json: node \"\": no sprite \"tipz\""},
-        {"rig/soldier.json", "\"sprite\": \"head\"", "\"sprite\": \"heda\"", "no sprite \"heda\" in Rigmo/move/rigmo"},
-        {"config/local.json", "\"talentDes0\"", "\"talentDez0\"", "config/talent.json: key \"0\": no text \"talentDes0\""},
+        {"config/const.json", "\"card\"", "\"cardz\"",
+         "field \"voicePool\": no sound or music file for \"cardz\""},
+        {"config/selfSkill.json", "\"skillFireball\"", "\"skillFirebal\"",
+         "field \"icon\": no sprite \"skillFirebal\""},
+        {"prefab/tips.json", "\"sprite\": \"tip\"", "\"sprite\": \"tipz\"",
+         "prefab/tips.json: node \"\": no sprite \"tipz\""},
+        {"rig/soldier.json", "\"sprite\": \"head\"", "\"sprite\": \"heda\"",
+         "no sprite \"heda\" in Rigmo/move/rigmo"},
+        {"config/local.json", "\"talentDes0\"", "\"talentDez0\"",
+         "config/talent.json: key \"0\": no text \"talentDes0\""},
         {"prefab/fire/Fire_02.json", "\"fireBurst3\"", "\"fireBurst9\"",
-         "prefab/fire/Fire_02.json: node \"\", SpriteAnimation: no sprite \"fireBurst9\" in image/skill/skill"},
+         "prefab/fire/Fire_02.json: node \"\", SpriteAnimation: no sprite \"fireBurst9\" in "
+         "image/skill/skill"},
         {"art/ui/curse_icons.txt", "sprite hard3\n", "sprite hardThree\n",
          "config/curse.json: key \"3\": no sprite \"hard3\" in image/ui/ui"},
+        // What templates, rigs and the code hand to a rig: a list entry it lacks, a sprite its
+        // atlas lacks.
+        {"Rigmo/Rigmo_Units/soldier_archer.json", "\"helmetGold\"", "\"helmetGolf\"",
+         "Rigmo/Rigmo_Units/soldier_archer.json: node \"\", Rig, field \"partSprites\": "
+         "\"hair\"[1]: no sprite "
+         "\"helmetGolf\" in Rigmo/move/rigmo"},
+        {"Rigmo/Rigmo_Units/soldier_archer.json", "\"armor\": [\"torsoGold\"]",
+         "\"armor\": [\"torsoGold\", null, null, \"torsoGold\"]",
+         "Rigmo/Rigmo_Units/soldier_archer.json: node \"\", Rig, field \"partSprites\": "
+         "\"armor\"[3]: no entry 3 in "
+         "the part list \"armor\" of rig/soldier.json (it has 3)"},
+        {"rig/soldier.json", "{ \"time\": 0.6, \"offset\": [0, -0.6] }",
+         "{ \"time\": 0.6, \"offset\": [0, -0.6], \"sprite\": \"torsoo\" }",
+         "rig/soldier.json: state \"idle\", part \"torso\", key sprite: no sprite \"torsoo\""},
+        {"rig/soldier.json", "\"hair\": [\"hair\", \"helmet\", \"beard\", \"mouth\"]",
+         "\"hair\": [\"hair\", \"helmet\"]",
+         "config/enemy.json: key \"0\", field \"prefab\": enemy blessing 7 dresses \"hair\"[3]: no "
+         "entry 3 in the part "
+         "list \"hair\" of rig/soldier.json (it has 2)"},
+        {"art/rigmo/blessings.txt", "alias Orc_Mouse_03\n", "alias Orc_Mouth_03\n",
+         "the game's code: enemy blessing 7's look: no sprite \"Orc_Mouse_03\" in "
+         "Rigmo/move/rigmo"},
     };
     for (const auto& c : cases) {
         fresh();

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/app.h"
+#include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
 #include "support/shots.h"
+#include "support/taps.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -229,7 +233,26 @@ TEST(Screenshot, TheSettingsPanelAndTheEndScreen) {
 
 namespace {
 
-// The talent, curse and settings screens of the home, for looking at.
+// The share of the pixels inside `r` (screen pixels, origin bottom-left) that differ between two
+// pictures of the same size.
+double changedShare(const Picture& before, const Picture& after, const eng::Rect& r) {
+    int changed = 0, total = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x, ++total) {
+            const int row = after.height - 1 - y;  // pictures start at the top
+            const std::size_t i =
+                (static_cast<std::size_t>(row) * static_cast<std::size_t>(after.width) +
+                 static_cast<std::size_t>(x)) *
+                4;
+            if (before.rgba[i] != after.rgba[i] || before.rgba[i + 1] != after.rgba[i + 1] ||
+                before.rgba[i + 2] != after.rgba[i + 2])
+                ++changed;
+        }
+    return total ? static_cast<double>(changed) / total : 0;
+}
+
+// The talent, curse and settings screens of the home, each shot once the title has given way
+// to the home screen: the picture shows the screen's panel over the home.
 TEST(Screenshot, TheTalentAndCurseScreens) {
     test::TempDir dir;
     app::Options o = test::pictureOptions(dir.path(), 5);
@@ -240,19 +263,39 @@ TEST(Screenshot, TheTalentAndCurseScreens) {
     app::App game(o);
     ASSERT_TRUE(game.init());
     if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
-    game.frame(app::App::kHeadlessFrameTime);
+    for (int i = 0; i < 4 * 60; ++i) game.frame(app::App::kHeadlessFrameTime);  // past the title
     auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
-    for (const std::string name : {"talentNode", "curseNode", "setting"}) {
-        if (name == "talentNode") sc->showTalent();
-        else if (name == "curseNode") sc->showCurse();
-        else sc->showSettingButton();
+    ASSERT_TRUE(sc->UIParent->activeInHierarchy());
+    ASSERT_FALSE(game.scene().find("titleGroup")->activeInHierarchy());
+    struct Screen {
+        std::string name;
+        const char* panel;
+        std::function<void()> open;
+    };
+    const Screen screens[] = {{"talentNode", "panel", [sc] { sc->showTalent(); }},
+                              {"curseNode", "panel", [sc] { sc->showCurse(); }},
+                              {"setting", "settingGroup", [sc] { sc->showSettingButton(); }}};
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.name);
+        Picture home;
+        ASSERT_TRUE(game.readPicture(home.width, home.height, home.rgba));
+        s.open();
         for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
-        const auto shot = dir.path() / (name + ".png");
+        const auto shot = dir.path() / (s.name + ".png");
         ASSERT_TRUE(game.writeScreenshot(shot.string()));
         keep(shot);
-        eng::Node* screen = sc->UIParent->child(name);
+        eng::Node* screen = sc->UIParent->child(s.name);
         ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(screen->activeInHierarchy());
+        Picture p;
+        ASSERT_TRUE(game.readPicture(p.width, p.height, p.rgba));
+        expectAFullPicture(p, 12, 0.92);
+        // The panel covers the home where it is drawn: nearly all of its pixels are new.
+        const eng::Rect panel = test::onScreen(game, *screen->find(s.panel));
+        ASSERT_TRUE(test::wholeOnScreen(game, panel));
+        EXPECT_GT(changedShare(home, p, panel), 0.9);
         game.scene().destroy(*screen);
+        for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
     }
 }
 
@@ -303,6 +346,54 @@ TEST(Screenshot, TheTutorialOverTheBattle) {
     ASSERT_TRUE(game.writeScreenshot((dir.path() / "guide_battle.png").string()));
     keep(dir.path() / "guide_battle.png");
     EXPECT_TRUE(game::Tools::tools->guideNode->activeInHierarchy());
+}
+
+// Every step of the tutorial where the game shows it, one picture each (guide_<step>.png), for
+// looking at: the home's steps after the tutorial battle, those before it, and the battle's.
+TEST(Screenshot, EveryTutorialStep) {
+    test::TempDir dir;
+    app::Options o = test::pictureOptions(dir.path(), 5);
+    test::returningPlayer(o, [&](eng::Store& store) { store.save("guideStep", std::int32_t{2}); });
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    game::Tools* hub = game::Tools::tools;
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    auto shootChain = [&](int entry) {
+        if (hub->guideNow() != entry) hub->goGuide(entry);
+        for (int step = entry; step != -1;) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            for (int i = 0; i < 3; ++i) game.frame(app::App::kHeadlessFrameTime);
+            const auto shot = dir.path() / ("guide_" + std::to_string(step) + ".png");
+            ASSERT_TRUE(game.writeScreenshot(shot.string()));
+            keep(shot);
+            ASSERT_TRUE(hub->guideNode->activeInHierarchy());
+            Picture p;
+            ASSERT_TRUE(game.readPicture(p.width, p.height, p.rgba));
+            expectAFullPicture(p, 12, 0.92);
+            const int next = hub->guideConfig.at(step).next;
+            if (step == 104) break;  // its way on is the start button
+            hub->guideTalkButton->getComponent<eng::Button>()->onClick.invoke();
+            step = next;
+        }
+    };
+    game.frame(app::App::kHeadlessFrameTime);
+    shootChain(600);
+    shootChain(100);
+
+    sc->guideStep = 1;
+    game::gameControl* gc = sc->createBattle({}, false);
+    ASSERT_NE(gc, nullptr);
+    gc->shuaNumCount = 0;  // a quiet field, so that the pictures show the tutorial
+    shootChain(200);
+    gc->getASkill(1006, std::nullopt, 0);
+    gc->getASkill(3009, std::nullopt, 0);
+    shootChain(300);
+    gc->setChooseSkillNode(0, [] {});
+    shootChain(400);
+    game.scene().destroy(*gc->chooseSkillParent->child("chooseSkill"));
+    gc->setNPCGroup(false);
+    shootChain(500);
 }
 
 }  // namespace

@@ -184,6 +184,12 @@ TEST(ArtParse, BadInputNamesFileLineAndSprite) {
         {"name with a dash", "sprite big-one\n1\n", 1, "big-one", "lowerCamelCase"},
         {"variant line without 'from'", "sprite a\n1\nvariant b a\n", 3, "b",
          "variant <name> from"},
+        {"alias after the grid", "sprite a\n1\nalias A_1\n", 3, "a", "before the grid"},
+        {"alias with a dash", "sprite a\nalias Big-one\n1\n", 2, "a", "alias <name>"},
+        {"alias of two sprites", "sprite a\nalias A_1\n1\n\nsprite b\nalias A_1\n2\n", 5, "b",
+         "alias 'A_1' is already a name at art/test.txt:1"},
+        {"alias that hides a sprite", "sprite a\n1\n\nsprite b\nalias a\n2\n", 4, "b",
+         "alias 'a' is already a name at art/test.txt:1"},
         {"fully transparent", "sprite a\n..\n..\n", 1, "a", "fully transparent"},
         {"swapped to nothing", "sprite a\n1\nvariant b from a\nswap 1>.\n", 3, "b",
          "fully transparent"},
@@ -473,6 +479,30 @@ TEST(SpriteAtlas, BuildsFromAFolderAndReportsItsFaults) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(pixels.at(x, 0), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(atlas.find("missing"), nullptr);
     EXPECT_EQ(atlas.find("alph"), nullptr);
+}
+
+// The game's data spells some sprite names its own way ("Orc_Shield_01"); an alias finds the
+// sprite under that name as well as its own, variants included.
+TEST(SpriteAtlas, AnAliasFindsTheSameFrame) {
+    test::TempDir dir;
+    dir.write("art/palette.txt", "0 #000000 ink\n1 #ff0000 red\n");
+    dir.write("art/kit/a.txt",
+              "sprite orcShield\nalias Orc_Shield_01\npivot feet\n010\n\n"
+              "variant orcShieldRed from orcShield\nalias Orc_Shield_02\nswap 0>1\n");
+    const eng::Assets assets(dir.path());
+    const eng::SpriteAtlas atlas = eng::SpriteAtlas::build(assets, "art/kit", "image/kit/kit");
+    EXPECT_TRUE(atlas.faults().empty());
+    for (const auto& [name, alias] :
+         {std::pair{"orcShield", "Orc_Shield_01"}, std::pair{"orcShieldRed", "Orc_Shield_02"}}) {
+        const eng::SpriteFrame* own = atlas.find(name);
+        const eng::SpriteFrame* aliased = atlas.find(alias);
+        ASSERT_NE(own, nullptr) << name;
+        ASSERT_NE(aliased, nullptr) << alias;
+        EXPECT_EQ(aliased->rect, own->rect) << alias;
+        EXPECT_EQ(aliased->page, own->page) << alias;
+        EXPECT_FLOAT_EQ(aliased->pivot.y, 0) << alias;
+    }
+    EXPECT_EQ(atlas.find("Orc_Shield_03"), nullptr);
 }
 
 TEST(SpriteAtlas, AMissingPaletteOrFolderIsAFault) {

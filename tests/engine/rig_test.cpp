@@ -377,6 +377,27 @@ TEST_F(RigTest, ColoursPassDownThePartsAndTheRigsTintFadesThemAll) {
         EXPECT_EQ(rig.partRenderer(part)->color.a, 0.0f) << part;
 }
 
+// A tint given to one list entry (a blessed helmet's colour) holds while the states pose and
+// fade the part, and passes to what hangs from it.
+TEST_F(RigTest, APartsTintHoldsThroughThePoseAndPassesDown) {
+    Rig& rig = spawn("fade");
+    const eng::Color purple{0.6f, 0.3f, 0.8f, 1};
+    EXPECT_TRUE(rig.setPartColor("armor", 1, purple));  // the arm; the hand hangs from it
+    EXPECT_NEAR(rig.partRenderer("arm")->color.g, 0.3f, 1e-5f) << "at once, not at the next frame";
+    runFrames(scene, 30);
+    for (const char* part : {"arm", "hand"}) {
+        const eng::Color c = rig.partRenderer(part)->color;
+        EXPECT_NEAR(c.r, 0.6f * 0.5f, 1e-3f) << part;  // the fade's red of 0.5 at half time
+        EXPECT_NEAR(c.g, 0.3f * 0.75f, 1e-3f) << part;
+        EXPECT_NEAR(c.b, 0.8f, 1e-3f) << part;
+        EXPECT_NEAR(c.a, 0.5f, 1e-3f) << part;
+    }
+    EXPECT_NEAR(rig.partRenderer("body")->color.g, 0.75f, 1e-3f) << "the body keeps its own";
+    EXPECT_TRUE(rig.setPartColor("armor", 1, {1, 1, 1, 1}));
+    EXPECT_NEAR(rig.partRenderer("arm")->color.g, 0.75f, 1e-3f);
+    EXPECT_FALSE(rig.setPartColor("armor", 2, purple));
+}
+
 TEST_F(RigTest, RemovingTheRigTakesItsPartsAlong) {
     Rig& rig = spawn();
     Node& unit = rig.node();
@@ -520,7 +541,8 @@ protected:
         eng::PrefabRef prefab = prefabs.load(path);
         EXPECT_TRUE(prefab) << path;
         // A group picture (the four riders) holds its rigs below it.
-        Rig* rig = prefab ? prefab->instantiate(scene.root()).getComponentInChildren<Rig>() : nullptr;
+        Rig* rig =
+            prefab ? prefab->instantiate(scene.root()).getComponentInChildren<Rig>() : nullptr;
         EXPECT_NE(rig, nullptr) << path;
         return rig ? *rig : scene.createNode("none").addComponent<Rig>();
     }
@@ -655,12 +677,17 @@ TEST_F(SoldierTest, VariantsSwapPartsOfTheSameRig) {
         rig.play("attack");
         runFrames(scene, 10);
         const auto& weapon = rig.partList("weapon");
-        ASSERT_EQ(weapon.size(), 2u);
+        ASSERT_EQ(weapon.size(), 3u);
         EXPECT_EQ(weapon[0]->sprite, c.weapon) << c.path;
         EXPECT_EQ(weapon[1]->sprite, c.offHand) << c.path;
+        EXPECT_EQ(weapon[2].get(), weapon[0].get()) << "the blessed weapon takes the front hand";
         EXPECT_EQ(rig.partList("armor")[0]->sprite, c.armor) << c.path;
-        EXPECT_EQ(rig.partList("hair")[0]->sprite, c.hair) << c.path;
-        for (const char* list : {"weapon", "back", "hair", "armor", "eye", "pant"})
+        ASSERT_EQ(rig.partList("hair").size(), 4u);
+        EXPECT_EQ(rig.partList("hair")[0]->sprite, "") << c.path << ": hair under the helmet";
+        EXPECT_EQ(rig.partList("hair")[1]->sprite, c.hair) << c.path;
+        EXPECT_EQ(rig.partList("head")[0]->sprite, "head") << c.path;
+        EXPECT_EQ(rig.partList("eye").size(), 4u);
+        for (const char* list : {"weapon", "back", "hair", "armor", "head", "eye", "pant"})
             EXPECT_FALSE(rig.partList(list).empty()) << c.path << " " << list;
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "support/battle.h"
+#include "support/taps.h"
 
 namespace {
 
@@ -55,6 +56,25 @@ TEST_F(BattleEnd, ARunLeftThroughExitResumesAtTheSameAnnouncement) {
     EXPECT_EQ(resumed->ringNum, 2);
     EXPECT_EQ(resumed->handSkillPack, (std::vector<std::array<int, 2>>{{1001, 1}}));
     EXPECT_EQ(resumed->statueNow->bloodNow, 123);
+}
+
+// A talk box open in the battle, the final boss's greeting here, goes with the battle when the
+// player leaves by the way out: it would cover the home screen's start button.
+TEST_F(BattleEnd, LeavingARunClosesItsOpenTalkBox) {
+    auto& battle = start(0);
+    battle.inBattle = false;
+    battle.waveNum = 20;
+    battle.newWave();
+    battle.closeNewWaveTips();
+    ASSERT_TRUE(sc->talkNode->activeSelf());
+    ASSERT_TRUE(test::tap(*game, *battle.backButton, "the way out"));
+    ASSERT_NE(panel(), nullptr);
+    ASSERT_TRUE(test::tap(*game, *panel()->find("exit"), "exit"));
+    frames(90);  // through the fade
+    ASSERT_EQ(battleNode(), nullptr);
+    EXPECT_FALSE(sc->talkNode->activeInHierarchy());
+    EXPECT_TRUE(test::tap(*game, *sc->UIParent->child("startButton"), "the start button"));
+    EXPECT_NE(sc->UIParent->child("askNode"), nullptr);  // the run left is offered first
 }
 
 TEST_F(BattleEnd, GivingUpIsADefeatThatPaysTheRunsExperience) {

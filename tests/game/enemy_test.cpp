@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
+#include "engine/render/atlas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
@@ -11,8 +13,8 @@
 
 namespace {
 
-using test::BattleTest;
 using game::enemyObj;
+using test::BattleTest;
 using State = enemyObj::PlayerState;
 
 class EnemyUnit : public BattleTest {
@@ -54,6 +56,19 @@ protected:
     float barWidth(const enemyObj& e, const char* child) {
         return e.bloodBar->find(child)->rect().size.x;
     }
+    // The sprite each part of a unit's figure draws, by part name.
+    static std::map<std::string, std::string> spritesOf(const enemyObj& e) {
+        const eng::Rig* rig = e.node().getComponentInChildren<eng::Rig>(true);
+        std::map<std::string, std::string> out;
+        if (!rig || !rig->definition()) return out;
+        for (const auto& part : rig->definition()->parts)
+            out[part.name] = rig->partRenderer(part.name)->sprite;
+        return out;
+    }
+    bool inRigAtlas(const std::string& sprite) {
+        const eng::SpriteAtlas* atlas = scene().service<eng::AtlasLibrary>()->find(eng::kRigAtlas);
+        return atlas && atlas->find(sprite);
+    }
 };
 
 TEST_F(EnemyUnit, HitPointsFollowTheWaveTheSummonerAndTheBlessings) {
@@ -79,7 +94,8 @@ TEST_F(EnemyUnit, HitPointsFollowTheWaveTheSummonerAndTheBlessings) {
         battle.enemyBless = c.bless;
         enemyObj& e = spawn(0, {4, 3});
         const float waveRatio = hub->waveConfig.at(c.waveRow).bloodRatio + c.beyond;
-        const int hp = static_cast<int>((1 + waveRatio) * static_cast<float>(meta(0).bloodBase) * c.expectedRatio);
+        const int hp = static_cast<int>((1 + waveRatio) * static_cast<float>(meta(0).bloodBase) *
+                                        c.expectedRatio);
         EXPECT_EQ(e.bloodMax, hp);
         EXPECT_EQ(e.bloodNow, hp);
         scene().destroy(battle.node());
@@ -96,7 +112,8 @@ TEST_F(EnemyUnit, ASummonTakesItsShareOfTheSummonerAndNeverTurns) {
     // A fresh node called up by the boss, as its skills and death do.
     scene().destroy(flag.node());
     battle.enemyNow.pop_back();
-    eng::Node& n = *hub->setAObject(hub->loadPrefab("enemyParent"), *battle.node().child("enemyParent"), {3, 3});
+    eng::Node& n = *hub->setAObject(hub->loadPrefab("enemyParent"),
+                                    *battle.node().child("enemyParent"), {3, 3});
     auto& summoned = *n.getComponent<enemyObj>();
     summoned.initPlayer(900, &battle, 1, &boss, 0.3f, 5);
     EXPECT_EQ(summoned.bloodMax, static_cast<int>(static_cast<float>(boss.bloodMax) * 0.3f));
@@ -151,6 +168,113 @@ TEST_F(EnemyUnit, StartPassivesAndBlessingsSetArmourShieldsAndSpeeds) {
     EXPECT_NEAR(lines[1], 200.0f / 3 - 50, 1e-3f);
 }
 
+// Each enemy blessing dresses a common soldier: the part it names shows the blessing's sprite,
+// drawn from the rig atlas, and every part the plain soldier draws is still drawn (a blessing
+// once took the head for an eye, and sprites no atlas held left torsos and legs blank).
+TEST_F(EnemyUnit, EnemyBlessingsDressSoldiersWithoutLosingAPart) {
+    struct Case {
+        int bless, kind;
+        std::vector<std::pair<const char*, const char*>> dressed;  // part, sprite
+    };
+    const Case cases[] = {
+        {0, 0, {{"weapon", "AxeNormal1"}}},
+        {1, 1, {{"weapon", "New_Weapon_15"}}},
+        {2, 2, {{"weapon", "New_Weapon_07"}}},
+        {3, 0, {{"shield", "Orc_Shield_01"}}},
+        {4, 0, {{"banner", "Orc_Back_02"}}},
+        {5, 0, {{"helmet", "Orc_Helmet_02"}}},
+        {6, 0, {{"torso", "Armor_7"}}},
+        {7, 0, {{"mouth", "Orc_Mouse_03"}}},
+        {8, 0, {{"hair", "Normal_Hair3"}}},
+        {9,
+         1,
+         {{"eyeNearBack", "Eye4_Back"},
+          {"eyeFarBack", "Eye4_Back"},
+          {"eyeNearFront", "Eye4_Front"},
+          {"eyeFarFront", "Eye4_Front"}}},
+        {10, 2, {{"legFront", "New_Pant_06_Left"}, {"legBack", "New_Pant_06_Right"}}},
+        {1, 0, {}},  // another weapon's blessing changes nothing to be seen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("blessing " + std::to_string(c.bless) + " on enemy " + std::to_string(c.kind));
+        auto& battle = quietBattle();
+        const auto plain = spritesOf(spawn(c.kind, {-4, 3}));
+        battle.enemyBless = {c.bless};
+        enemyObj& blessed = spawn(c.kind, {4, 3});
+        frames(30);  // the figure poses: the states' keys must not undo the look
+        auto sprites = spritesOf(blessed);
+        for (const auto& [part, sprite] : c.dressed) EXPECT_EQ(sprites[part], sprite) << part;
+        for (const auto& [part, sprite] : plain)
+            if (!sprite.empty()) EXPECT_FALSE(sprites[part].empty()) << part << " went blank";
+        for (const auto& [part, sprite] : sprites)
+            if (!sprite.empty()) EXPECT_TRUE(inRigAtlas(sprite)) << part << ": " << sprite;
+        if (c.bless == 5) {
+            const eng::Color helmet = blessed._prefabs->partRenderer("helmet")->color;
+            EXPECT_NEAR(helmet.r, 0.6392157f, 1e-4f);
+            EXPECT_NEAR(helmet.g, 0.32156864f, 1e-4f);
+            EXPECT_NEAR(helmet.b, 0.8f, 1e-4f);
+        }
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
+// The blessed helmet comes off with the last shield charge, the shield with the armour; the
+// rest of the figure stays dressed.
+TEST_F(EnemyUnit, BreakingShieldsAndArmourTakesOffTheHelmetAndTheShield) {
+    struct Case {
+        int bless;
+        const char* part;
+        const char* sprite;
+        int hitsBefore;  // hits it takes on while still wearing it
+    };
+    const Case cases[] = {
+        {5, "helmet", "Orc_Helmet_02", 2},  // three charges: the third hit breaks the last
+        {3, "shield", "Orc_Shield_01", 0},  // one hit beyond the armour breaks it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        auto& battle = quietBattle();
+        battle.enemyBless = {c.bless, 6};
+        enemyObj& e = ready(0, {6, 2});
+        for (int i = 0; i < c.hitsBefore; ++i) e.changeBlood(0, 1, -1, false);
+        EXPECT_EQ(spritesOf(e)[c.part], c.sprite);
+        e.changeBlood(0, e.armorNow + 1, -1, false);
+        const auto after = spritesOf(e);
+        EXPECT_EQ(after.at(c.part), "") << "taken off";
+        EXPECT_EQ(after.at("torso"), "Armor_7");
+        EXPECT_EQ(after.at("head"), "head");
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
+// A flag or a bomb a blessed soldier leaves is rank 0 too, but it keeps its own look: a
+// soldier's armour, banner and mane have nothing to dress on a pole or a bomb.
+TEST_F(EnemyUnit, FlagsAndBombsOfBlessedSoldiersKeepTheirOwnLook) {
+    struct Case {
+        int bless, summoned;
+    };
+    for (const Case c : {Case{4, 900}, Case{8, 901}}) {
+        SCOPED_TRACE(c.summoned);
+        auto& battle = quietBattle();
+        battle.enemyBless = {};
+        gc->setAEnemy(c.summoned, {-6, 2, 0});
+        const auto own = spritesOf(*battle.enemyNow.back());
+        battle.enemyBless = {c.bless, 3, 5, 6, 7, 9, 10};
+        enemyObj& soldier = ready(0, {6, 2});
+        soldier.changeBlood(0, 1000000, -1, false);  // the shields take three hits
+        soldier.changeBlood(0, 1000000, -1, false);
+        soldier.changeBlood(0, 1000000, -1, false);
+        soldier.changeBlood(0, 1000000, -1, false);
+        enemyObj& left = *battle.enemyNow.back();
+        ASSERT_EQ(left.id, c.summoned);
+        EXPECT_EQ(spritesOf(left), own);
+        scene().destroy(battle.node());
+        frames(1);
+    }
+}
+
 TEST_F(EnemyUnit, RankedUnitsAndPassersByAreNamed) {
     quietBattle();
     struct Case {
@@ -158,7 +282,8 @@ TEST_F(EnemyUnit, RankedUnitsAndPassersByAreNamed) {
         bool named;
         float scale;
     };
-    for (const Case c : {Case{0, false, 0}, Case{100, true, 0.7f}, Case{200, true, 1}, Case{800, true, 0.7f}}) {
+    for (const Case c :
+         {Case{0, false, 0}, Case{100, true, 0.7f}, Case{200, true, 1}, Case{800, true, 0.7f}}) {
         SCOPED_TRACE(c.id);
         enemyObj& e = spawn(c.id, {4, 3});
         ASSERT_EQ(static_cast<bool>(e.nameNode), c.named);
@@ -258,9 +383,12 @@ TEST_F(EnemyUnit, KnockBackAndPull) {
         float moved;
     };
     const Case cases[] = {
-        {"soldier level 0", 0, 0, 0, false, 0.3f}, {"armoured level 0", 0, 5, 0, false, 0},
-        {"elite level 0", 200, 0, 0, false, 0},    {"elite level 2", 200, 0, 2, false, 4},
-        {"level 7", 0, 0, 7, false, 0},            {"summon level 3", 0, 0, 3, true, 0},
+        {"soldier level 0", 0, 0, 0, false, 0.3f},
+        {"armoured level 0", 0, 5, 0, false, 0},
+        {"elite level 0", 200, 0, 0, false, 0},
+        {"elite level 2", 200, 0, 2, false, 4},
+        {"level 7", 0, 0, 7, false, 0},
+        {"summon level 3", 0, 0, 3, true, 0},
     };
     // Each on its own row, stunned so that only the push moves it.
     float row = 8;
@@ -424,7 +552,8 @@ TEST_F(EnemyUnit, AFlagBringsItsBearerBackUnlessItIsDestroyed) {
             frames(5 * 60 + 2);
             EXPECT_TRUE(flag.isDead());
             EXPECT_FALSE(bearer.isDown());
-            EXPECT_EQ(bearer.bloodNow, static_cast<int>(static_cast<float>(bearer.bloodMax) * 0.5f));
+            EXPECT_EQ(bearer.bloodNow,
+                      static_cast<int>(static_cast<float>(bearer.bloodMax) * 0.5f));
             EXPECT_NEAR((bearer.node().position().xy() - fell).length(), 0, 0.05f);
             // Its second death is final.
             frames(13);

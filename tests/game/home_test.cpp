@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
 #include "engine/ui/widgets.h"
 #include "support/battle.h"
+#include "support/taps.h"
 
 namespace {
 
@@ -85,6 +88,56 @@ TEST_F(Home, TheIntroductoryBattleLeadsIntoTheTutorial) {
     EXPECT_EQ(game->store().load<std::int32_t>("guideStep"), 1);
     EXPECT_TRUE(ui()->activeSelf());
     EXPECT_FALSE(scene().find("seat")->activeSelf());
+}
+
+// A first launch looks at the introductory battle close up, at half the home's height: the
+// whole statue stands in the picture above the soldier's talk box. When the battle is over the
+// home screen has its own view back.
+TEST(FirstLaunch, TheIntroductoryBattleIsSeenCloseUpWithTheWholeStatue) {
+    test::TempDir dir;
+    app::Options o;
+    o.headless = true;
+    o.seed = 7;
+    o.dataDir = (dir.path() / "data").string();
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    auto* camera = game.scene().service<eng::Camera>();
+    const eng::Camera home = *camera;
+    auto frames = [&game](int n) {
+        for (int i = 0; i < n; ++i) game.frame(app::App::kHeadlessFrameTime);
+    };
+    frames(5 * 60 + 1);  // the soldier of the past speaks
+    eng::Node* battle = game.scene().find("gameParent/mainGame");
+    ASSERT_NE(battle, nullptr);
+    EXPECT_FLOAT_EQ(camera->size, 6);
+
+    auto* sc = game.scene().find("startGame")->getComponent<game::startControl>();
+    const eng::Rect talk = test::onScreen(game, *sc->talkNode);
+    ASSERT_GT(talk.height, 0);
+    eng::Node& seat = *game.scene().find("seat");
+    const auto* body = seat.getComponent<eng::BoxCollider>();
+    ASSERT_NE(body, nullptr);
+    const eng::Vec2 centre = seat.position().xy() + body->offset;
+    const eng::Vec2 screen = test::screenSize(game);
+    const eng::Vec3 low = camera->worldToScreen(
+        {centre.x - body->size.x / 2, centre.y - body->size.y / 2, 0}, screen);
+    const eng::Vec3 high = camera->worldToScreen(
+        {centre.x + body->size.x / 2, centre.y + body->size.y / 2, 0}, screen);
+    EXPECT_TRUE(test::inside({0, talk.y + talk.height, screen.x, screen.y - talk.y - talk.height},
+                             {low.x, low.y, high.x - low.x, high.y - low.y}))
+        << "the statue spans " << low.y << " to " << high.y << " above the talk box's top at "
+        << talk.y + talk.height;
+
+    // The statue falls; the soldier and the god speak, then the home screen comes.
+    battle->getComponent<game::gameControl>()->statueNow->changeBlood(0, 100000, nullptr);
+    for (int line = 0; line < 5; ++line) {
+        frames(1);
+        ASSERT_TRUE(test::tap(game, *sc->talkNode->child("next"), "the talk's next button"));
+    }
+    frames(120);
+    EXPECT_EQ(game.scene().find("gameParent/mainGame"), nullptr);
+    EXPECT_FLOAT_EQ(camera->size, home.size);
+    EXPECT_EQ(camera->position, home.position);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
 #include "support/battle.h"
 
 namespace {
@@ -89,6 +90,31 @@ TEST_F(BattleTest, TheStatueFallsOnlyOutsideTheTutorial) {
     EXPECT_EQ(statue().bloodNow, 0);
     EXPECT_FALSE(battle.inBattle);
     EXPECT_FLOAT_EQ(scene().clock().timeScale(), 0);  // the revival is offered, paused
+}
+
+// The tutorial's wave cannot be lost, so it may end with the statue at 1; the statue then
+// begins the next wave whole. Any other run keeps what its wave left.
+TEST_F(BattleTest, OnlyTheTutorialWaveEndsWithTheStatueWhole) {
+    for (const auto& [guide, healthAfter] : {std::pair{1, 500}, std::pair{3, 1}}) {
+        SCOPED_TRACE(guide == 1 ? "tutorial" : "story");
+        sc->guideStep = guide;
+        auto& battle = start(0);
+        statue().armorNow = 0;
+        statue().changeBlood(0, 499, nullptr);
+        ASSERT_EQ(statue().bloodNow, 1);
+        battle.endWave();
+        // The wave's skill choice holds time; once it is skipped the healing's effect flies to
+        // the bar.
+        eng::Node* choice = battle.chooseSkillParent->child("chooseSkill");
+        ASSERT_NE(choice, nullptr);
+        choice->find("jump")->getComponent<eng::Button>()->onClick.invoke();
+        frames(90);
+        EXPECT_EQ(statue().bloodNow, healthAfter);
+        EXPECT_EQ(battle.bloodNumText->text, std::to_string(healthAfter) + "/500");
+        scene().destroy(battle.node());
+        hub->changePause(-999);
+        frames(1);
+    }
 }
 
 TEST_F(BattleTest, CoinsAndRings) {
