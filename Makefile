@@ -28,7 +28,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: play test test-web web deps-play deps-test deps-web deps-web-test build-release build-test bench clean
+.PHONY: golden simulate play test test-web web deps-play deps-test deps-web deps-web-test build-release build-test bench clean
 
 play: deps-play build-release
 	./build/release/app/idolguard
@@ -75,6 +75,24 @@ bench: deps-test
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DIDOLGUARD_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench/*_bench; do $$b; done
+
+# The golden replays of the tests, recorded again by the bot: after a change to the game's rules
+# that is meant to change how a run plays.
+golden: deps-play build-release
+	d=$$(mktemp -d) && ./build/release/app/idolguard --headless --autoplay story --seed 7 \
+	  --data-dir $$d/story --record tests/replays/story.json; rm -rf $$d
+	d=$$(mktemp -d) && ./build/release/app/idolguard --headless --autoplay campaign --runs 2 --seed 3 \
+	  --data-dir $$d/campaign --record tests/replays/campaign.json; rm -rf $$d
+
+# The balance of the shipped tables: 1000 bot runs per difficulty, the report and its plots in
+# docs/balance/ (docs/balance.md shows them).
+SIMULATE_RUNS ?= 1000
+simulate: deps-play build-release
+	$(call install_missing,python3-matplotlib)
+	for d in 1 2 3; do ./build/release/app/idolguard --simulate $(SIMULATE_RUNS) --mode story --difficulty $$d \
+	  --report build/simulation/story-$$d.json || true; done
+	/usr/bin/python3 tools/plot_simulation.py build/simulation/story-1.json docs/balance \
+	  build/simulation/story-2.json build/simulation/story-3.json
 
 clean:
 	rm -rf build build-web

@@ -38,39 +38,48 @@ std::string hex(std::uint64_t v) {
     return out.str();
 }
 
+// One event as a short array: [frame, kind, ...]: pointers [frame, "down", pointer, x, y],
+// keys [frame, "key", key, pressed], text [frame, "text", "..."].
 json eventJson(const Replay::Event& e) {
-    json j = {{"frame", e.frame}, {"kind", kindName(e.event.kind)}};
+    json j = json::array({e.frame, kindName(e.event.kind)});
     switch (e.event.kind) {
         case eng::InputEvent::Kind::key:
-            j["key"] = static_cast<int>(e.event.key);
-            j["pressed"] = e.event.pressed;
+            j.push_back(static_cast<int>(e.event.key));
+            j.push_back(e.event.pressed);
             break;
-        case eng::InputEvent::Kind::text: j["text"] = e.event.text; break;
+        case eng::InputEvent::Kind::text: j.push_back(e.event.text); break;
         default:
-            j["pointer"] = e.event.pointer;
-            j["x"] = e.event.position.x;
-            j["y"] = e.event.position.y;
+            j.push_back(e.event.pointer);
+            j.push_back(e.event.position.x);
+            j.push_back(e.event.position.y);
     }
     return j;
 }
 
 Replay::Event eventFrom(const json& j) {
     Replay::Event e;
-    e.frame = j.at("frame").get<long>();
-    const auto kind = kindOf(j.at("kind").get<std::string>());
-    if (!kind) throw std::invalid_argument("unknown event kind \"" + j.at("kind").get<std::string>() + "\"");
+    e.frame = j.at(0).get<long>();
+    const auto kind = kindOf(j.at(1).get<std::string>());
+    if (!kind) throw std::invalid_argument("unknown event kind \"" + j.at(1).get<std::string>() + "\"");
     e.event.kind = *kind;
     switch (*kind) {
         case eng::InputEvent::Kind::key:
-            e.event.key = static_cast<eng::Key>(j.at("key").get<int>());
-            e.event.pressed = j.at("pressed").get<bool>();
+            e.event.key = static_cast<eng::Key>(j.at(2).get<int>());
+            e.event.pressed = j.at(3).get<bool>();
             break;
-        case eng::InputEvent::Kind::text: e.event.text = j.at("text").get<std::string>(); break;
+        case eng::InputEvent::Kind::text: e.event.text = j.at(2).get<std::string>(); break;
         default:
-            e.event.pointer = j.at("pointer").get<int>();
-            e.event.position = {j.at("x").get<float>(), j.at("y").get<float>()};
+            e.event.pointer = j.at(2).get<int>();
+            e.event.position = {j.at(3).get<float>(), j.at(4).get<float>()};
     }
     return e;
+}
+
+// A list written one element a line: a recording stays readable and diffs line by line.
+std::string lines(const json& list) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ",\n " : "\n ") + list[i].dump();
+    return out + (list.empty() ? "]" : "\n]");
 }
 
 }  // namespace
@@ -80,10 +89,12 @@ std::string Replay::toText() const {
     for (const Event& e : events) events_.push_back(eventJson(e));
     json hashes_ = json::array();
     for (const auto& [frame, hash] : hashes) hashes_.push_back({frame, hex(hash)});
-    json j = {{"format", kFormat},   {"seed", seed},         {"autoplay", autoplay}, {"startBattle", startBattle},
-              {"runs", runs},        {"freshProfile", freshProfile}, {"frames", frames},
-              {"frameTimes", frameTimes}, {"events", events_}, {"hashes", hashes_}};
-    return j.dump(1);
+    const json header = {{"format", kFormat}, {"seed", seed}, {"autoplay", autoplay}, {"startBattle", startBattle},
+                         {"runs", runs}, {"freshProfile", freshProfile}, {"frames", frames}};
+    std::string out = header.dump();
+    out.pop_back();  // the object goes on with the long lists
+    return out + ",\n\"frameTimes\": " + json(frameTimes).dump() + ",\n\"events\": " + lines(events_) +
+           ",\n\"hashes\": " + lines(hashes_) + "\n}";
 }
 
 std::optional<Replay> Replay::fromText(const std::string& text, std::string& error) {

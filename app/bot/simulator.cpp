@@ -123,6 +123,10 @@ int simulate(const SimulationSettings& s) {
         return 1;
     }
     const fs::path scratch = pattern;
+    if (const fs::path folder = fs::path(s.report).parent_path(); !folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+    }
     const auto started = std::chrono::steady_clock::now();
     std::vector<Worker> running;
     json runs = json::array();

@@ -104,3 +104,82 @@ TEST_F(BotRules, TheBotFightsTheFirstWavesThroughTheInputAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bot run recorded, then played back on a new profile: the same game at every fingerprint;
+// one event moved, and the playback names the first frame where the two games part.
+class Replays : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    app::Options options(const std::string& name) {
+        app::Options o;
+        o.headless = true;
+        o.seed = 5;
+        o.startBattle = "story";
+        o.dataDir = (dir.path() / name).string();
+        return o;
+    }
+    app::Replay record(long frames) {
+        app::App game(options("recorded"));
+        EXPECT_TRUE(game.init());
+        bot::Autoplay player(game, {}, 5);
+        app::Replay header;
+        header.seed = 5;
+        header.startBattle = "story";
+        app::ReplayRecorder recorder(game, header, false);
+        for (long i = 0; i < frames; ++i) game.frame(app::App::kHeadlessFrameTime);
+        return recorder.replay();
+    }
+    std::string playBack(const app::Replay& replay, const std::string& name) {
+        app::App game(options(name));
+        EXPECT_TRUE(game.init());
+        app::ReplayPlayer player(game, replay);
+        while (!player.finished()) game.frame(player.nextFrameTime());
+        return player.failure();
+    }
+};
+
+TEST_F(Replays, APlaybackMatchesItsRecordingAndNamesTheFrameWhereAChangedOneParts) {
+    const app::Replay recorded = record(1200);
+    ASSERT_GT(recorded.events.size(), 20u) << "the bot pressed things";
+    ASSERT_EQ(recorded.hashes.size(), 20u);
+    std::string error;
+    const auto reread = app::Replay::fromText(recorded.toText(), error);
+    ASSERT_TRUE(reread) << error;
+    EXPECT_EQ(playBack(*reread, "played"), "");
+
+    app::Replay changed = *reread;
+    auto& moved = changed.events[changed.events.size() / 2];
+    moved.event.position = {moved.event.position.x + 400, moved.event.position.y - 200};
+    const std::string failure = playBack(changed, "changed");
+    ASSERT_NE(failure, "") << "a tap elsewhere changes the game";
+    const long parted = std::stol(failure.substr(std::string("frame ").size()));
+    EXPECT_GT(parted, moved.frame);
+    EXPECT_LE(parted, moved.frame + 2 * app::Replay::kHashInterval) << failure;
+}
+
+TEST(ReplayFile, BadRecordingsAreRefusedWithTheReason) {
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"not json", "parse error"},
+        {R"({"format": 9})", "format 9, this build reads format 1"},
+        {R"({"format": 1, "seed": 1})", "key 'autoplay' not found"},
+        {R"({"format":1,"seed":1,"autoplay":"","startBattle":"story","runs":1,"freshProfile":true,"frames":2,
+            "frameTimes":[0.1],"events":[],"hashes":[]})",
+         "1 frame times for 2 frames"},
+        {R"({"format":1,"seed":1,"autoplay":"","startBattle":"story","runs":1,"freshProfile":true,"frames":2,
+            "frameTimes":[],"events":[[1,"wave",0,1,1]],"hashes":[]})",
+         "unknown event kind \"wave\""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(app::Replay::fromText(c.text, error)) << c.text;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+}  // namespace
