@@ -56,14 +56,15 @@ void logToConsole(eng::log::Level level, std::string_view line) {
     }
 }
 
-app::App* game = nullptr;
+// The game the page runs (a name of its own: "game" is the game's namespace).
+app::App* runningGame = nullptr;
 double lastFrame = 0;
 
 EM_BOOL runFrame(double now, void*) {
     const double seconds = lastFrame > 0 ? (now - lastFrame) / 1000.0 : app::App::kHeadlessFrameTime;
     lastFrame = now;
-    game->frame(static_cast<float>(seconds));
-    if (!game->finished()) return true;
+    runningGame->frame(static_cast<float>(seconds));
+    if (!runningGame->finished()) return true;
     idolguard_page_state("finished");
     return false;
 }
@@ -81,24 +82,24 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* idolguard_inspect(const char* path) {
     static std::string json;
     json.clear();
-    if (!game || !game->inspect(path, json)) json = "null";
+    if (!runningGame || !runningGame->inspect(path, json)) json = "null";
     return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* idolguard_store_dump() {
     static std::string json;
-    json = game ? game->store().dump().dump() : "null";
+    json = runningGame ? runningGame->store().dump().dump() : "null";
     return json.c_str();
 }
 
 // Frames run so far, so a test can wait for the game rather than for the clock.
-EMSCRIPTEN_KEEPALIVE long idolguard_frames_run() { return game ? game->framesRun() : 0; }
+EMSCRIPTEN_KEEPALIVE long idolguard_frames_run() { return runningGame ? runningGame->framesRun() : 0; }
 
 // Saves a text value through the game's own store, as the game would (a developer's hook: the
 // browser test keeps a value across a reload with it).
 EMSCRIPTEN_KEEPALIVE int idolguard_store_save_text(const char* key, const char* text) {
     try {
-        return game && game->store().save(key, std::string_view(text)) ? 1 : 0;
+        return runningGame && runningGame->store().save(key, std::string_view(text)) ? 1 : 0;
     } catch (const std::exception& e) {
         eng::log::error(e.what());
         return 0;
@@ -123,8 +124,8 @@ int main() {
     if (options.assetsDir.empty()) options.assetsDir = kPackagedAssets;
 
     // The page lives as long as the game: never deleted.
-    game = new app::App(options);
-    game->initThen([](bool ok) {
+    runningGame = new app::App(options);
+    runningGame->initThen([](bool ok) {
         if (!ok) return fail("the game could not start");
         idolguard_page_state("running");
         emscripten_request_animation_frame_loop(runFrame, nullptr);
