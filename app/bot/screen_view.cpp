@@ -69,7 +69,7 @@ bool ScreenView::onField(eng::Vec2 p) const {
 }
 
 const eng::Node* ScreenView::shown(std::string_view path) const {
-    for (eng::Node* from : {root, battleInterface}) {
+    for (const eng::Node* from : {root.get(), battleInterface.get()}) {
         const eng::Node* n = from ? from->find(path) : nullptr;
         if (n && n->activeInHierarchy()) return n;
     }
@@ -81,8 +81,8 @@ ScreenReader::ScreenReader(eng::Scene& scene, eng::EventSystem& events) : scene_
 ScreenView ScreenReader::read(eng::Vec2 screen) {
     ScreenView view;
     view.screen = screen;
-    view.root = &scene_.root();
-    view.battleInterface = scene_.find("gameParent/mainGame/battleCanvas/UIParent");
+    view.root = scene_.root().handle();
+    if (eng::Node* ui = scene_.find("gameParent/mainGame/battleCanvas/UIParent")) view.battleInterface = ui->handle();
     readInterface(view);
     readField(view);
     return view;

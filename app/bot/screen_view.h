@@ -44,8 +44,9 @@ struct ScreenView {
     // interface ("handSkillTips").
     const eng::Node* shown(std::string_view path) const;
 
-    eng::Node* root = nullptr;
-    eng::Node* battleInterface = nullptr;
+    // Handles: a look is read again while the scene goes on, and a battle may end in between.
+    eng::Handle<eng::Node> root;
+    eng::Handle<eng::Node> battleInterface;
 };
 
 class ScreenReader {
