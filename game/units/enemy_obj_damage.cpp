@@ -244,7 +244,12 @@ void enemyObj::realDeath(bool natualDie, bool selfKill) {
     enemyObj* bearer = summoner.get();
     if (summonType == 1) {
         if (!natualDie) {
-            if (bearer) bearer->goDie(false, selfKill);
+            // The bearer waits out of play; it falls where its flag stood, and what it leaves
+            // behind (a bomb) is left there, on the field.
+            if (bearer) {
+                bearer->node().setPosition(node().position());
+                bearer->goDie(false, selfKill);
+            }
             gc->enemyReSort();
             endState = gc->enemyNow.empty();
         }
@@ -253,6 +258,7 @@ void enemyObj::realDeath(bool natualDie, bool selfKill) {
             std::none_of(bearer->superFlag.begin(), bearer->superFlag.end(),
                          [](const eng::Handle<enemyObj>& f) { return f && !f->isDown(); })) {
             bearer->superDieFlagId = 0;
+            bearer->node().setPosition(node().position());  // the last flag's place, as above
             bearer->goDie(false, selfKill);
             gc->enemyReSort();
             endState = gc->enemyNow.empty();

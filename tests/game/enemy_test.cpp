@@ -566,6 +566,28 @@ TEST_F(EnemyUnit, AFlagBringsItsBearerBackUnlessItIsDestroyed) {
     }
 }
 
+// A bearer waits for its flag out of play; when the flag is destroyed it falls where the flag
+// stood, and the bomb a blessing gave it is left there, on the field, not out of play where no
+// one can reach it (it held its wave open).
+TEST_F(EnemyUnit, ABearerWhoseFlagIsDestroyedFallsWhereTheFlagStood) {
+    auto& battle = quietBattle();
+    enemyObj& bearer = ready(104, {6, 2});
+    bearer.boomHairId = 901;
+    bearer.changeBlood(0, 100000, -1, false);
+    ASSERT_EQ(bearer._playerState, State::dying);
+    enemyObj& flag = *battle.enemyNow.back();
+    ASSERT_EQ(flag.id, 900);
+    frames(13);
+    battle.enemyReSort();
+    const eng::Vec2 flagAt = flag.node().position().xy();
+    flag.changeBlood(0, 100000, -1, false);
+    ASSERT_TRUE(bearer.isDead());
+    EXPECT_NEAR((bearer.node().position().xy() - flagAt).length(), 0, 0.01f);
+    enemyObj& bomb = *battle.enemyNow.back();
+    ASSERT_EQ(bomb.id, 901);
+    EXPECT_NEAR((bomb.node().position().xy() - flagAt).length(), 0, 0.01f);
+}
+
 TEST_F(EnemyUnit, SkillsCastTogetherAndDisarmSkipsOnlyTheCommonAttack) {
     struct Case {
         const char* name;
