@@ -158,6 +158,7 @@ bool App::startBattle(int gameMode) {
     // into an ordinary battle, not into the introductory one.
     if (newProfile) sc->guideStep = 3;
     if (options_.difficulty > 1) setDifficulty(*sc, options_.difficulty);
+    if (options_.talents > 0) setTalents(*sc, options_.talents);
     sc->gameMode = gameMode;
     return sc->createBattle({}, false) != nullptr;
 }
@@ -180,6 +181,16 @@ void App::setDifficulty(game::startControl& sc, int difficulty) {
     }
     if (sc.hardSetNow < difficulty - 1)
         eng::log::warn("difficulty ", difficulty, " cannot be reached; the run plays at ", sc.hardSetNow + 1);
+}
+
+void App::setTalents(game::startControl& sc, int level) {
+    // A player who has bought every talent up to that level (or its last).
+    const auto& talents = game::Tools::tools->talentConfig;
+    for (const auto& [id, talent] : talents) {
+        const auto i = static_cast<std::size_t>(id);
+        if (i >= sc.talentLevel.size()) sc.talentLevel.resize(i + 1, 0);
+        sc.talentLevel[i] = std::min(level, static_cast<int>(talent.cost.size()));
+    }
 }
 
 void App::openPicture() {

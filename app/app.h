@@ -104,6 +104,7 @@ public:
 private:
     bool findAssets();
     void setDifficulty(game::startControl& home, int difficulty);
+    void setTalents(game::startControl& home, int level);
     eng::Store::Settings saveSettings() const;
     bool initAfterSave();
     // Reads and checks the game's ten tables once, before anything is built on them; a fault

@@ -65,6 +65,8 @@ int autoplay(app::App& game, const app::Options& options) {
     header.autoplay = options.autoplay;
     header.startBattle = options.startBattle;
     header.runs = settings.runs;
+    header.difficulty = options.difficulty;
+    header.talents = options.talents;
     header.freshProfile = game.startedWithoutSave();
     app::ReplayRecorder recorder(game, header, !options.headless);
     using clock = std::chrono::steady_clock;
@@ -115,6 +117,8 @@ int replay(const app::Options& given) {
     options.replay.clear();
     options.seed = recording->seed;
     options.startBattle = recording->startBattle;
+    options.difficulty = recording->difficulty;
+    options.talents = recording->talents;
     std::string scratch;
     if (options.dataDir.empty()) {
         std::string pattern = (fs::temp_directory_path() / "idolguard-replay-XXXXXX").string();
@@ -188,6 +192,7 @@ int main(int argc, char** argv) {
         settings.firstSeed = options.seed.value_or(1);
         settings.waveBound = options.waves;
         settings.difficulty = options.difficulty;
+        settings.talents = options.talents;
         settings.report = options.report;
         std::error_code ec;
         settings.executable = std::filesystem::read_symlink("/proc/self/exe", ec).string();

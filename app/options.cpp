@@ -35,6 +35,7 @@ std::string usage() {
            "  --runs N              runs the campaign plays (default 1)\n"
            "  --difficulty D        the run's difficulty level (1 and up), its curses raised\n"
            "                        as a player who won the level below would\n"
+           "  --talents L           every talent bought up to level L for the run (a veteran)\n"
            "  --result FILE         write what the bot's run came to as JSON\n"
            "  --simulate N          N bot runs on every core (--jobs J), each on a new profile,\n"
            "                        in --mode story|endless; the report goes to --report FILE\n"
@@ -127,6 +128,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             if (!v) return r;
             if (!parseWhole(*v, o.runs) || o.runs < 1) {
                 r.error = "--runs needs a whole number of 1 or more, got '" + *v + "'";
+                return r;
+            }
+        } else if (a == "--talents") {
+            const std::string* v = value("a talent level");
+            if (!v) return r;
+            if (!parseWhole(*v, o.talents) || o.talents < 0) {
+                r.error = "--talents needs a level of 0 or more, got '" + *v + "'";
                 return r;
             }
         } else if (a == "--difficulty" || a == "--simulate" || a == "--jobs") {

@@ -22,6 +22,7 @@ struct Options {
     std::string autoplay;                // "story", "endless" or "campaign": the bot plays
     int runs = 1;                        // runs the bot's campaign plays
     int difficulty = 1;                  // the run's difficulty level
+    int talents = 0;                     // every talent bought up to this level for the run
     int simulate = 0;                    // bot runs the simulator plays
     int jobs = 0;                        // the simulator's runs at once (0: one per core)
     std::string mode = "story";          // the simulator's game mode

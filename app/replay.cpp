@@ -90,7 +90,8 @@ std::string Replay::toText() const {
     json hashes_ = json::array();
     for (const auto& [frame, hash] : hashes) hashes_.push_back({frame, hex(hash)});
     const json header = {{"format", kFormat}, {"seed", seed}, {"autoplay", autoplay}, {"startBattle", startBattle},
-                         {"runs", runs}, {"freshProfile", freshProfile}, {"frames", frames}};
+                         {"runs", runs}, {"difficulty", difficulty}, {"talents", talents},
+                         {"freshProfile", freshProfile}, {"frames", frames}};
     std::string out = header.dump();
     out.pop_back();  // the object goes on with the long lists
     return out + ",\n\"frameTimes\": " + json(frameTimes).dump() + ",\n\"events\": " + lines(events_) +
@@ -110,6 +111,8 @@ std::optional<Replay> Replay::fromText(const std::string& text, std::string& err
         r.autoplay = j.at("autoplay").get<std::string>();
         r.startBattle = j.at("startBattle").get<std::string>();
         r.runs = j.at("runs").get<int>();
+        r.difficulty = j.value("difficulty", 1);
+        r.talents = j.value("talents", 0);
         r.freshProfile = j.at("freshProfile").get<bool>();
         r.frames = j.at("frames").get<long>();
         r.frameTimes = j.at("frameTimes").get<std::vector<float>>();

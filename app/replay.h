@@ -23,6 +23,8 @@ struct Replay {
     std::string autoplay;     // the bot's mode when the bot played, else ""
     std::string startBattle;  // --start-battle's mode, else ""
     int runs = 1;
+    int difficulty = 1;        // --difficulty, set up before the run
+    int talents = 0;           // --talents, set up before the run
     bool freshProfile = true;  // it began without a save
     long frames = 0;
     std::vector<float> frameTimes;  // one per frame; empty: the fixed headless frame time

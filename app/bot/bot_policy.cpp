@@ -156,9 +156,21 @@ std::optional<std::pair<eng::Vec2, int>> BotPolicy::densestGroup(const ScreenVie
     return best;
 }
 
-Gesture BotPolicy::tapNear(eng::Vec2 at) {
+Gesture BotPolicy::tapNear(const ScreenView& view, eng::Vec2 at) {
     const float j = knobs_.aimJitter;
-    return Gesture::tap({at.x + random_.range(-j, j), at.y + random_.range(-j, j)});
+    return Gesture::tap(onTheField(view, {at.x + random_.range(-j, j), at.y + random_.range(-j, j)}));
+}
+
+eng::Vec2 BotPolicy::onTheField(const ScreenView& view, eng::Vec2 at) const {
+    if (!view.reachesField || view.reachesField(at)) return at;
+    // Under a button or a panel: a person taps beside it, as close as the field allows.
+    for (const float r : {40.0f, 80.0f, 120.0f})
+        for (int step = 0; step < 8; ++step) {
+            const float a = static_cast<float>(step) * 45 * eng::kDegToRad;
+            const eng::Vec2 p{at.x + r * std::cos(a), at.y + r * std::sin(a)};
+            if (view.reachesField(p)) return p;
+        }
+    return at;
 }
 
 std::optional<Gesture> BotPolicy::fight(const ScreenView& view) {
@@ -169,9 +181,9 @@ std::optional<Gesture> BotPolicy::fight(const ScreenView& view) {
         // dragged onto it, and the release fires.
         if (group) {
             const eng::Vec2 from = view.statue ? *view.statue + (group->first - *view.statue) * 0.6f : group->first;
-            return Gesture::drag(from, group->first, knobs_.aimFrames);
+            return Gesture::drag(onTheField(view, from), onTheField(view, group->first), knobs_.aimFrames);
         }
-        if (view.statue) return tapNear(*view.statue + eng::Vec2{0, 150});
+        if (view.statue) return tapNear(view, *view.statue + eng::Vec2{0, 150});
         return std::nullopt;
     }
     if (auto g = switchWeather(view)) return g;
@@ -180,7 +192,7 @@ std::optional<Gesture> BotPolicy::fight(const ScreenView& view) {
             if (const Pressable* skill = view.find("handSkillButtonParent", "handSkillButton" + std::to_string(i)))
                 return Gesture::tap(skill->centre);
     const eng::Node* bar = view.shown("selfBloodBar/energyBar/progress");
-    if (group && ScreenReader::fillOf(bar) >= knobs_.attackFill) return tapNear(group->first);
+    if (group && ScreenReader::fillOf(bar) >= knobs_.attackFill) return tapNear(view, group->first);
     return std::nullopt;
 }
 

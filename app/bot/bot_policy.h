@@ -2,7 +2,8 @@
 // rules are the ones a plain but attentive player follows:
 //  - the tutorial, talk boxes, dialogs and announcements: the button that moves on;
 //  - the field: the common attack whenever its bar holds an attack, at the densest group of
-//    soldiers, the ones near the statue counted double; a charged hand skill at the same group
+//    soldiers, the ones near the statue counted double (beside them when a button lies over
+//    them); a charged hand skill at the same group
 //    once enough soldiers are there (its preview dragged onto them); a weather switched on when the field is crowded and its bar
 //    is full, off again when the field is nearly empty;
 //  - a skill choice: the first card of the kind it likes best (knob `cardKinds`), experience
@@ -59,7 +60,9 @@ private:
     std::optional<Gesture> switchWeather(const ScreenView& view);
     // The densest group's centre and its weight (soldiers, near ones double).
     std::optional<std::pair<eng::Vec2, int>> densestGroup(const ScreenView& view) const;
-    Gesture tapNear(eng::Vec2 at);
+    Gesture tapNear(const ScreenView& view, eng::Vec2 at);
+    // The point itself, or the nearest beside it that a tap reaches the field from.
+    eng::Vec2 onTheField(const ScreenView& view, eng::Vec2 at) const;
 
     BotKnobs knobs_;
     eng::Rng random_;

@@ -85,6 +85,13 @@ ScreenView ScreenReader::read(eng::Vec2 screen) {
     if (eng::Node* ui = scene_.find("gameParent/mainGame/battleCanvas/UIParent")) view.battleInterface = ui->handle();
     readInterface(view);
     readField(view);
+    eng::EventSystem* events = &events_;
+    view.reachesField = [events, screen = view.screen](eng::Vec2 p) {
+        if (p.x < 0 || p.y < 0 || p.x > screen.x || p.y > screen.y) return false;
+        // The battle's touch layer lies under every other part of its interface.
+        const eng::Node* top = events->raycastInterface(p);
+        return !top || top->name() == "touchSkillNode";
+    };
     return view;
 }
 

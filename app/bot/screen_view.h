@@ -3,6 +3,7 @@
 // things the interface shows (fill bars, sprites). The bot decides from this and nothing else.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct ScreenView {
     const Pressable* find(std::string_view name) const;
     const Pressable* find(std::string_view ancestor, std::string_view name) const;
     bool onField(eng::Vec2 screenPoint) const;
+    // Whether a tap at that point reaches the battlefield (no interface lies over it there).
+    // Valid until the scene's next frame.
+    std::function<bool(eng::Vec2)> reachesField;
+
     // The node at that name path if it is shown: from the scene root, else from the battle's
     // interface ("handSkillTips").
     const eng::Node* shown(std::string_view path) const;

@@ -37,6 +37,7 @@ std::vector<std::string> runArguments(const SimulationSettings& s, std::uint32_t
                                   "--record", (dir / "replay.json").string()};
     if (s.waveBound > 0) args.insert(args.end(), {"--waves", std::to_string(s.waveBound)});
     if (s.difficulty > 1) args.insert(args.end(), {"--difficulty", std::to_string(s.difficulty)});
+    if (s.talents > 0) args.insert(args.end(), {"--talents", std::to_string(s.talents)});
     return args;
 }
 
@@ -172,7 +173,7 @@ int simulate(const SimulationSettings& s) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::sort(runs.begin(), runs.end(), [](const json& a, const json& b) { return a.value("seed", 0u) < b.value("seed", 0u); });
     json report = {{"settings",
-                    {{"runs", s.runs}, {"mode", s.mode}, {"difficulty", s.difficulty}, {"firstSeed", s.firstSeed},
+                    {{"runs", s.runs}, {"mode", s.mode}, {"difficulty", s.difficulty}, {"talents", s.talents}, {"firstSeed", s.firstSeed},
                      {"waveBound", s.waveBound}, {"jobs", jobs}}},
                    {"seconds", seconds},
                    {"runsPerSecondPerCore", seconds > 0 ? s.runs / seconds / jobs : 0.0},

@@ -18,6 +18,7 @@ struct SimulationSettings {
     std::uint32_t firstSeed = 1;
     int waveBound = 0;
     int difficulty = 1;
+    int talents = 0;            // every talent bought up to this level (0: a new player)
     std::string report;         // where the report goes
     std::string executable;     // the game binary that plays each run
 };
