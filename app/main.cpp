@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <cstdio>
 #include <thread>
 
@@ -55,7 +56,7 @@ void writeResult(const app::Options& options, const app::App& game, const bot::A
 }
 
 // The bot plays until its runs are done, a rule broke, or the game was closed.
-int autoplay(app::App& game, const app::Options& options) {
+int autoplay(app::App& game, const app::Options& options, const std::string& startSave) {
     bot::AutoplaySettings settings;
     settings.runs = options.autoplay == "campaign" ? options.runs : 1;
     settings.waveBound = options.waves;
@@ -68,6 +69,7 @@ int autoplay(app::App& game, const app::Options& options) {
     header.difficulty = options.difficulty;
     header.talents = options.talents;
     header.freshProfile = game.startedWithoutSave();
+    header.startSave = startSave;
     app::ReplayRecorder recorder(game, header, !options.headless);
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -107,9 +109,9 @@ int replay(const app::Options& given) {
         std::fprintf(stderr, "idolguard: cannot play the replay %s\n", error.c_str());
         return 2;
     }
-    if (!recording->freshProfile) {
-        std::fprintf(stderr, "idolguard: %s began on a profile that had a save; only runs begun on a new "
-                             "profile can be played back\n", given.replay.c_str());
+    if (!recording->freshProfile && recording->startSave.empty()) {
+        std::fprintf(stderr, "idolguard: %s began on a profile whose save it does not carry; it cannot be "
+                             "played back\n", given.replay.c_str());
         return 2;
     }
     namespace fs = std::filesystem;
@@ -127,6 +129,10 @@ int replay(const app::Options& given) {
             return 1;
         }
         options.dataDir = scratch = pattern;
+    }
+    if (!recording->writeStartSave(options.dataDir, error)) {
+        std::fprintf(stderr, "idolguard: cannot play the replay %s: %s\n", given.replay.c_str(), error.c_str());
+        return 2;
     }
     int result = 0;
     {
@@ -184,6 +190,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onQuitSignal);
     std::signal(SIGTERM, onQuitSignal);
     if (!options.replay.empty()) return replay(options);
+    // A recording carries the save its game began with, read before the game opens it.
+    const std::string startSave = options.record.empty() ? std::string() : app::Replay::readStartSave(options.dataDir);
     if (options.simulate > 0) {
         bot::SimulationSettings settings;
         settings.runs = options.simulate;
@@ -205,12 +213,31 @@ int main(int argc, char** argv) {
         std::printf("%s\n", game.store().dump().dump(2).c_str());
         return 0;
     }
-    if (!options.autoplay.empty()) return autoplay(game, options);
+    if (!options.autoplay.empty()) return autoplay(game, options, startSave);
+    // A person's game recorded: its input and frame times, so a bug report can carry its run.
+    std::optional<app::ReplayRecorder> recorder;
+    if (!options.record.empty()) {
+        app::Replay header;
+        header.seed = game.seed();
+        header.startBattle = options.startBattle;
+        header.difficulty = options.difficulty;
+        header.talents = options.talents;
+        header.freshProfile = game.startedWithoutSave();
+        header.startSave = startSave;
+        recorder.emplace(game, std::move(header), !options.headless);
+    }
     if (options.headless) {
         while (!game.finished() && !quitSignal) game.frame(app::App::kHeadlessFrameTime);
         eng::log::info("ran ", game.framesRun(), " frames headless");
     } else {
         runRealtime(game);
+    }
+    if (recorder) {
+        std::string error;
+        if (recorder->replay().save(options.record, error))
+            eng::log::info("the game's replay is in ", options.record);
+        else
+            std::fprintf(stderr, "idolguard: %s\n", error.c_str());
     }
     if (!options.inspect.empty()) {
         std::string json;

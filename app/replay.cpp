@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
 
 #include "engine/scene/scene.h"
+#include "engine/store/store.h"
 #include "engine/scene/scene_hash.h"
 
 namespace app {
@@ -82,7 +85,72 @@ std::string lines(const json& list) {
     return out + (list.empty() ? "]" : "\n]");
 }
 
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string toBase64(const std::string& bytes) {
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (const unsigned char c : bytes) {
+        bits = (bits << 8) | c;
+        count += 8;
+        while (count >= 6) out += kBase64[(bits >> (count -= 6)) & 63];
+    }
+    if (count > 0) out += kBase64[(bits << (6 - count)) & 63];
+    while (out.size() % 4) out += '=';
+    return out;
+}
+
+std::optional<std::string> fromBase64(const std::string& text) {
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (c == '=') break;
+        const char* at = std::strchr(kBase64, c);
+        if (!at || !*at) return std::nullopt;
+        bits = (bits << 6) | static_cast<unsigned>(at - kBase64);
+        count += 6;
+        if (count >= 8) out += static_cast<char>((bits >> (count -= 8)) & 255);
+    }
+    return out;
+}
+
+std::filesystem::path saveFileIn(const std::string& dataDir) {
+    const eng::Store::Settings defaults;
+    const std::filesystem::path dir = dataDir.empty() ? eng::defaultDataDir() : std::filesystem::path(dataDir);
+    return dir / defaults.fileName;
+}
+
 }  // namespace
+
+std::string Replay::readStartSave(const std::string& dataDir) {
+    std::ifstream in(saveFileIn(dataDir), std::ios::binary);
+    if (!in) return {};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return toBase64(bytes.str());
+}
+
+bool Replay::writeStartSave(const std::string& dataDir, std::string& error) const {
+    if (startSave.empty()) return true;
+    const auto bytes = fromBase64(startSave);
+    if (!bytes) {
+        error = "its start save is not base64";
+        return false;
+    }
+    const std::filesystem::path file = saveFileIn(dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << *bytes;
+    out.close();
+    if (!out) {
+        error = "could not write " + file.string();
+        return false;
+    }
+    return true;
+}
 
 std::string Replay::toText() const {
     json events_ = json::array();
@@ -91,7 +159,7 @@ std::string Replay::toText() const {
     for (const auto& [frame, hash] : hashes) hashes_.push_back({frame, hex(hash)});
     const json header = {{"format", kFormat}, {"seed", seed}, {"autoplay", autoplay}, {"startBattle", startBattle},
                          {"runs", runs}, {"difficulty", difficulty}, {"talents", talents},
-                         {"freshProfile", freshProfile}, {"frames", frames}};
+                         {"freshProfile", freshProfile}, {"startSave", startSave}, {"frames", frames}};
     std::string out = header.dump();
     out.pop_back();  // the object goes on with the long lists
     return out + ",\n\"frameTimes\": " + json(frameTimes).dump() + ",\n\"events\": " + lines(events_) +
@@ -114,6 +182,7 @@ std::optional<Replay> Replay::fromText(const std::string& text, std::string& err
         r.difficulty = j.value("difficulty", 1);
         r.talents = j.value("talents", 0);
         r.freshProfile = j.at("freshProfile").get<bool>();
+        r.startSave = j.value("startSave", std::string());
         r.frames = j.at("frames").get<long>();
         r.frameTimes = j.at("frameTimes").get<std::vector<float>>();
         for (const json& e : j.at("events")) r.events.push_back(eventFrom(e));

@@ -26,6 +26,7 @@ struct Replay {
     int difficulty = 1;        // --difficulty, set up before the run
     int talents = 0;           // --talents, set up before the run
     bool freshProfile = true;  // it began without a save
+    std::string startSave;     // else the save file it began with, as it was on disk (base64)
     long frames = 0;
     std::vector<float> frameTimes;  // one per frame; empty: the fixed headless frame time
     struct Event {
@@ -40,6 +41,11 @@ struct Replay {
     static std::optional<Replay> fromText(const std::string& text, std::string& error);
     bool save(const std::string& path, std::string& error) const;
     static std::optional<Replay> load(const std::string& path, std::string& error);
+
+    // The save file a recording begins with, read before the game opens it; "" when none.
+    static std::string readStartSave(const std::string& dataDir);
+    // Puts the recording's save file into an empty data directory before the game opens it.
+    bool writeStartSave(const std::string& dataDir, std::string& error) const;
 };
 
 // Writes down every frame's input and the fingerprints while a game runs.

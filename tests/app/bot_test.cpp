@@ -159,6 +159,48 @@ TEST_F(Replays, APlaybackMatchesItsRecordingAndNamesTheFrameWhereAChangedOnePart
     EXPECT_LE(parted, moved.frame + 2 * app::Replay::kHashInterval) << failure;
 }
 
+// A game recorded on a profile that already had a save carries that save, and plays back on a
+// copy of it: a bug report from a player's own profile can be replayed.
+TEST_F(Replays, ARecordingOnAPlayedProfileCarriesItsSave) {
+    {
+        app::App first(options("player"));
+        ASSERT_TRUE(first.init());
+        bot::Autoplay warmUp(first, {}, 3);
+        for (int i = 0; i < 900; ++i) first.frame(app::App::kHeadlessFrameTime);
+    }
+    app::Replay recorded;
+    {
+        app::Options o = options("player");
+        o.seed = 6;
+        app::Replay header;
+        header.seed = 6;
+        header.startBattle = "story";
+        header.startSave = app::Replay::readStartSave(o.dataDir);
+        ASSERT_FALSE(header.startSave.empty());
+        app::App game(o);
+        ASSERT_TRUE(game.init());
+        header.freshProfile = game.startedWithoutSave();
+        EXPECT_FALSE(header.freshProfile);
+        bot::Autoplay player(game, {}, 6);
+        app::ReplayRecorder recorder(game, header, false);
+        for (int i = 0; i < 900; ++i) game.frame(app::App::kHeadlessFrameTime);
+        recorded = recorder.replay();
+    }
+    std::string error;
+    const auto reread = app::Replay::fromText(recorded.toText(), error);
+    ASSERT_TRUE(reread) << error;
+    const std::string copy = (dir.path() / "copy").string();
+    ASSERT_TRUE(reread->writeStartSave(copy, error)) << error;
+    app::Options o = options("copy");
+    o.seed = 6;
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    EXPECT_FALSE(game.startedWithoutSave());
+    app::ReplayPlayer player(game, *reread);
+    while (!player.finished()) game.frame(player.nextFrameTime());
+    EXPECT_EQ(player.failure(), "");
+}
+
 TEST(ReplayFile, BadRecordingsAreRefusedWithTheReason) {
     struct Case {
         const char* text;
