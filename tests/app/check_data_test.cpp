@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "build_config.h"
+#include "support/asset_copy.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -16,23 +17,13 @@ namespace {
 class CheckData : public ::testing::Test {
 protected:
     test::TempDir dir;
-    std::filesystem::path root;
+    test::AssetCopy copy{dir.path() / "assets"};
+    const std::filesystem::path& root = copy.root();
 
     void SetUp() override { fresh(); }
-    void fresh() {
-        root = dir.path() / "assets";
-        std::filesystem::remove_all(root);
-        std::filesystem::copy(build::assetsDir, root, std::filesystem::copy_options::recursive);
-    }
+    void fresh() { copy.fresh(); }
     void replaceIn(const std::string& file, const std::string& from, const std::string& to) {
-        std::ifstream in(root / file);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string s = text.str();
-        const auto at = s.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        s.replace(at, from.size(), to);
-        std::ofstream(root / file) << s;
+        copy.replaceIn(file, from, to);
     }
     std::vector<std::string> faults() {
         eng::Assets assets(root);

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "build_config.h"
 #include "engine/core/log.h"
+#include "support/asset_copy.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,23 +20,13 @@ namespace fs = std::filesystem;
 class BrokenData : public ::testing::Test {
 protected:
     test::TempDir dir;
-    fs::path assets;
+    test::AssetCopy copy{dir.path() / "assets"};
+    const fs::path& assets = copy.root();
     std::vector<std::string> errors;
 
-    void freshAssets() {
-        assets = dir.path() / "assets";
-        fs::remove_all(assets);
-        fs::copy(build::assetsDir, assets, fs::copy_options::recursive);
-    }
+    void freshAssets() { copy.fresh(); }
     void replaceIn(const std::string& file, const std::string& from, const std::string& to) {
-        std::ifstream in(assets / file);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string s = text.str();
-        const auto at = s.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        s.replace(at, from.size(), to);
-        std::ofstream(assets / file) << s;
+        copy.replaceIn(file, from, to);
     }
     // The game started as a player starts it, on `assets`; the errors it logged are kept.
     bool start() {
