@@ -60,6 +60,7 @@ int autoplay(app::App& game, const app::Options& options, const std::string& sta
     bot::AutoplaySettings settings;
     settings.runs = options.autoplay == "campaign" ? options.runs : 1;
     settings.waveBound = options.waves;
+    settings.knobs.useStick = options.stick;
     bot::Autoplay player(game, settings, game.seed());
     app::Replay header;
     header.seed = game.seed();

@@ -35,6 +35,7 @@ std::string usage() {
            "  --runs N              runs the campaign plays (default 1)\n"
            "  --difficulty D        the run's difficulty level (1 and up), its curses raised\n"
            "                        as a player who won the level below would\n"
+           "  --stick               the bot switches the on-screen stick on and aims with it\n"
            "  --talents L           every talent bought up to level L for the run (a veteran)\n"
            "  --result FILE         write what the bot's run came to as JSON\n"
            "  --simulate N          N bot runs on every core (--jobs J), each on a new profile,\n"
@@ -130,6 +131,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--runs needs a whole number of 1 or more, got '" + *v + "'";
                 return r;
             }
+        } else if (a == "--stick") {
+            o.stick = true;
         } else if (a == "--talents") {
             const std::string* v = value("a talent level");
             if (!v) return r;

@@ -21,6 +21,7 @@ struct Options {
     std::string startBattle;             // "story" or "endless": go straight into a new run
     std::string autoplay;                // "story", "endless" or "campaign": the bot plays
     int runs = 1;                        // runs the bot's campaign plays
+    bool stick = false;                  // the bot plays with the on-screen stick
     int difficulty = 1;                  // the run's difficulty level
     int talents = 0;                     // every talent bought up to this level for the run
     int simulate = 0;                    // bot runs the simulator plays

@@ -24,7 +24,7 @@ Autoplay::~Autoplay() { game_.removeFrameObserver(this); }
 void Autoplay::beforeFrame(app::App& game) {
     if (finished()) return;
     if (!hands_.busy() && view_ && game.framesRun() % settings_.knobs.reactionFrames == 0)
-        if (auto gesture = policy_.decide(*view_)) hands_.play(*gesture);
+        for (const Gesture& g : policy_.decide(*view_)) hands_.play(g);
     hands_.step(game.input());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "engine/scene/node.h"
 
@@ -27,7 +28,14 @@ float apart(eng::Vec2 a, eng::Vec2 b) {
 
 BotPolicy::BotPolicy(BotKnobs knobs, std::uint32_t seed) : knobs_(std::move(knobs)), random_(seed) {}
 
-std::optional<Gesture> BotPolicy::decide(const ScreenView& view) {
+std::vector<Gesture> BotPolicy::decide(const ScreenView& view) {
+    std::vector<Gesture> out;
+    if (auto g = decideOne(view)) out.push_back(*g);
+    if (secondFinger_) out.push_back(*std::exchange(secondFinger_, std::nullopt));
+    return out;
+}
+
+std::optional<Gesture> BotPolicy::decideOne(const ScreenView& view) {
     if (auto g = answerModal(view)) return g;
     if (view.battle) {
         talentsDone_ = false;
@@ -56,6 +64,8 @@ std::optional<Gesture> BotPolicy::answerModal(const ScreenView& view) {
     if (view.find("npcParent", "npcButton")) return visitAllies(view);
     offerOpen_ = false;
     if (view.find("talentNode", "close")) return buyTalent(view);
+    if (knobs_.useStick && !stickSetUp_ && (view.find("setting", "rocker") || view.find("settingBattle", "rocker")))
+        return setUpStick(view);
     // Panels the bot did not mean to open are closed again.
     for (const char* panel : {"achieveNode", "curseNode", "setting", "settingBattle"})
         if (const Pressable* close = view.find(panel, "close")) return Gesture::tap(close->centre);
@@ -126,8 +136,31 @@ std::optional<Gesture> BotPolicy::buyTalent(const ScreenView& view) {
     return close ? std::optional<Gesture>(Gesture::tap(close->centre)) : std::nullopt;
 }
 
+std::optional<Gesture> BotPolicy::setUpStick(const ScreenView& view) {
+    const char* panel = view.find("setting", "rocker") ? "setting" : "settingBattle";
+    const Pressable* rocker = view.find(panel, "rocker");
+    if (rocker && !ScreenReader::toggleOn(rocker->node.get())) return Gesture::tap(rocker->centre);
+    stickSetUp_ = true;
+    const Pressable* close = view.find(panel, "close");
+    return close ? std::optional<Gesture>(Gesture::tap(close->centre)) : std::nullopt;
+}
+
+std::optional<Gesture> BotPolicy::attackWithStick(const ScreenView& view, eng::Vec2 target) {
+    const Pressable* attack = view.find("controlParent", "attackButton");
+    if (!view.stickCentre || !attack) return std::nullopt;
+    // The knob's offset in its pad is where the marker stands on the screen: the pad's centre
+    // aims at the screen's centre, its edges at the screen's edges.
+    const eng::Vec2 share{target.x / view.screen.x - 0.5f, target.y / view.screen.y - 0.5f};
+    const eng::Vec2 knob{view.stickCentre->x + share.x * 2 * view.stickHalf.x,
+                         view.stickCentre->y + share.y * 2 * view.stickHalf.y};
+    secondFinger_ = Gesture::tap(attack->centre).withPointer(1).after(knobs_.stickAimFrames + 2);
+    return Gesture::drag(*view.stickCentre, knob, knobs_.stickFrames).arriving(knobs_.stickAimFrames);
+}
+
 std::optional<Gesture> BotPolicy::playHome(const ScreenView& view) {
     handSkillArmed_ = false;
+    if (knobs_.useStick && !stickSetUp_)
+        if (const Pressable* settings = view.find("homeCanvas", "settingButton")) return Gesture::tap(settings->centre);
     if (knobs_.buyTalents && !talentsDone_ && !talentsOpened_)
         if (const Pressable* talents = view.find("talentButton")) {
             talentsOpened_ = true;
@@ -174,6 +207,9 @@ eng::Vec2 BotPolicy::onTheField(const ScreenView& view, eng::Vec2 at) const {
 }
 
 std::optional<Gesture> BotPolicy::fight(const ScreenView& view) {
+    // The stick is switched on in the battle's own settings, behind its back button.
+    if (knobs_.useStick && !stickSetUp_)
+        if (const Pressable* back = view.find("topBar", "backButton")) return Gesture::tap(back->centre);
     const auto group = densestGroup(view);
     // An armed hand skill waits for its tap on the field.
     if (view.shown("handSkillTips")) {
@@ -192,7 +228,9 @@ std::optional<Gesture> BotPolicy::fight(const ScreenView& view) {
             if (const Pressable* skill = view.find("handSkillButtonParent", "handSkillButton" + std::to_string(i)))
                 return Gesture::tap(skill->centre);
     const eng::Node* bar = view.shown("selfBloodBar/energyBar/progress");
-    if (group && ScreenReader::fillOf(bar) >= knobs_.attackFill) return tapNear(view, group->first);
+    if (!group || ScreenReader::fillOf(bar) < knobs_.attackFill) return std::nullopt;
+    if (knobs_.useStick && view.stickCentre) return attackWithStick(view, group->first);
+    return tapNear(view, group->first);
     return std::nullopt;
 }
 

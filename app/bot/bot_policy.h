@@ -11,7 +11,9 @@
 //  - an ally offer: once per offer, each figure is looked at and bought if the game lets it,
 //    then on to the next wave;
 //  - the revival offer: yes; a video: watched to the end;
-//  - home: the cheapest talent it can afford, again and again, then the start button.
+//  - home: the cheapest talent it can afford, again and again, then the start button;
+//  - with `useStick`: the stick switched on in the settings once, and the common attack aimed by
+//    holding the stick toward the group while a second finger taps the attack button.
 #pragma once
 
 #include <array>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/bot/hands.h"
 #include "app/bot/screen_view.h"
@@ -40,18 +43,27 @@ struct BotKnobs {
     std::array<std::string, 4> cardKinds{"statueSkill", "mission0", "blessIcon", "cup"};
     bool buyTalents = true;
     bool buyAllies = true;           // look at every figure of an offer and buy what the game allows
+    // Play with the on-screen stick: switched on in the settings, the common attack aimed by
+    // holding the stick toward the group and fired with the attack button by a second finger.
+    bool useStick = false;
+    int stickFrames = 12;            // frames the stick is held for one attack
+    int stickAimFrames = 5;          // frames the knob takes to reach its aim
 };
 
 class BotPolicy {
 public:
     BotPolicy(BotKnobs knobs, std::uint32_t seed);
 
-    // The next gesture, or nothing when there is nothing worth doing now.
-    std::optional<Gesture> decide(const ScreenView& view);
+    // The next gestures (a second finger's with the first, or none when there is nothing worth
+    // doing now).
+    std::vector<Gesture> decide(const ScreenView& view);
     const BotKnobs& knobs() const { return knobs_; }
 
 private:
+    std::optional<Gesture> decideOne(const ScreenView& view);
     std::optional<Gesture> answerModal(const ScreenView& view);
+    std::optional<Gesture> setUpStick(const ScreenView& view);
+    std::optional<Gesture> attackWithStick(const ScreenView& view, eng::Vec2 target);
     std::optional<Gesture> playHome(const ScreenView& view);
     std::optional<Gesture> pickCard(const ScreenView& view);
     std::optional<Gesture> visitAllies(const ScreenView& view);
@@ -71,6 +83,8 @@ private:
     bool handSkillArmed_ = false;
     int allyStep_ = 0;             // figures looked at in this offer
     bool offerOpen_ = false;
+    bool stickSetUp_ = false;
+    std::optional<Gesture> secondFinger_;  // played with the gesture decided with it
 };
 
 }  // namespace bot

@@ -85,6 +85,7 @@ ScreenView ScreenReader::read(eng::Vec2 screen) {
     if (eng::Node* ui = scene_.find("gameParent/mainGame/battleCanvas/UIParent")) view.battleInterface = ui->handle();
     readInterface(view);
     readField(view);
+    readStick(view);
     eng::EventSystem* events = &events_;
     view.reachesField = [events, screen = view.screen](eng::Vec2 p) {
         if (p.x < 0 || p.y < 0 || p.x > screen.x || p.y > screen.y) return false;
@@ -105,8 +106,10 @@ void ScreenReader::readInterface(ScreenView& view) {
         canvas->node().forEach(
             [&](eng::Node& n) {
                 if (n.name() == "guideNode") view.guide = true;
-                auto* button = n.getComponent<eng::Button>();
-                if (!button || !button->isInteractable()) return;
+                // What a tap presses: buttons and toggles.
+                const eng::Selectable* widget = n.getComponent<eng::Button>();
+                if (!widget) widget = n.getComponent<eng::Toggle>();
+                if (!widget || !widget->isInteractable()) return;
                 const eng::UiPlacement* at = canvas->placementOf(n);
                 if (!at) return;
                 const eng::Vec2 centre = canvas->canvasToScreen(at->toCanvas.apply(at->rect.center()));
@@ -141,6 +144,20 @@ void ScreenReader::readField(ScreenView& view) {
         if (child->tag() == kEnemyTag && view.onField(at)) view.enemies.push_back(at);
         if (child->tag() == kAllyTag) view.allies.push_back(at);
     }
+}
+
+void ScreenReader::readStick(ScreenView& view) {
+    const eng::Node* pad = view.shown("controlParent/pad");
+    const auto* canvas = pad ? pad->getComponentInParent<eng::Canvas>() : nullptr;
+    const eng::UiPlacement* at = canvas ? canvas->placementOf(*pad) : nullptr;
+    if (!at) return;
+    view.stickCentre = canvas->canvasToScreen(at->toCanvas.apply(at->rect.center()));
+    view.stickHalf = canvas->canvasToScreen({at->rect.width / 2, at->rect.height / 2});
+}
+
+bool ScreenReader::toggleOn(const eng::Node* n) {
+    const auto* toggle = n ? n->getComponent<eng::Toggle>() : nullptr;
+    return toggle && toggle->isOn();
 }
 
 float ScreenReader::fillOf(const eng::Node* n) {

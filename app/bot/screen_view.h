@@ -36,6 +36,9 @@ struct ScreenView {
     std::vector<eng::Vec2> allies;      // the figures of an ally offer
     std::optional<eng::Vec2> statue;
     bool battle = false;                // a battle's interface is up
+    // The stick's pad, when it is shown: its centre, and its half size, in screen pixels.
+    std::optional<eng::Vec2> stickCentre;
+    eng::Vec2 stickHalf{};
     bool guide = false;                 // the tutorial's overlay is up
 
     const Pressable* find(std::string_view name) const;
@@ -63,10 +66,12 @@ public:
     static float fillOf(const eng::Node* n);                // an image's fill, 0 when none
     static std::string spriteOf(const eng::Node* n);        // an image's sprite name
     static std::string textOf(const eng::Node* n);          // a label's text
+    static bool toggleOn(const eng::Node* n);               // a toggle's state
 
 private:
     void readInterface(ScreenView& view);
     void readField(ScreenView& view);
+    void readStick(ScreenView& view);
 
     eng::Scene& scene_;
     eng::EventSystem& events_;

@@ -103,6 +103,20 @@ TEST_F(BotRules, TheBotFightsTheFirstWavesThroughTheInputAlone) {
     EXPECT_GT(gc->expNum, 0) << "soldiers fell to the bot's attacks";
 }
 
+// With the stick, the bot switches it on in the battle's settings and fights the first waves
+// holding it toward the soldiers while a second finger taps the attack button.
+TEST_F(BotRules, TheBotSwitchesTheStickOnAndFightsWithIt) {
+    start(0);
+    bot::AutoplaySettings settings;
+    settings.knobs.useStick = true;
+    bot::Autoplay player(*game, settings, 11);
+    for (int i = 0; i < 60 * 120 && !player.failed() && gc->waveNum < 3; ++i) frames(1);
+    EXPECT_EQ(player.failure(), "");
+    EXPECT_TRUE(game->store().tryLoad<bool>("showRocker").value_or(false));
+    EXPECT_GE(gc->waveNum, 3);
+    EXPECT_GT(gc->expNum, 0) << "soldiers fell to the attacks aimed with the stick";
+}
+
 }  // namespace
 
 namespace {
