@@ -145,6 +145,9 @@ int replay(const app::Options& given) {
             game.frame(player.nextFrameTime());
             if (!options.headless) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
         }
+        // --inspect looks at a node where the playback stopped (with --frames, anywhere in it).
+        if (std::string json; !options.inspect.empty() && game.inspect(options.inspect, json))
+            std::printf("%s\n", json.c_str());
         if (player.failed()) {
             std::fprintf(stderr, "idolguard: the replay parted from its recording at %s\n", player.failure().c_str());
             result = 1;

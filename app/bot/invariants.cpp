@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "app/app.h"
@@ -55,6 +56,13 @@ bool looksLikeKey(const std::string& text) {
     return upperInside || digitAtEnd;
 }
 
+// A float in full, so 0.99999988 is not shown as 1.
+std::string exact(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
 }  // namespace
 
 Invariants::Invariants(app::App& game, InvariantLimits limits) : game_(game), limits_(limits) {
@@ -95,7 +103,7 @@ void Invariants::checkPause(const ScreenView& view, const PanelSet& panels, bool
     if (calmFrames_ <= limits_.pauseGraceFrames) return;
     const float scale = game_.scene().clock().timeScale();
     if (scale != 1 || hub->pauseNum != 0)
-        fail("time runs at " + std::to_string(scale) + " (pause counter " + std::to_string(hub->pauseNum) +
+        fail("time runs at " + exact(scale) + " (pause counter " + exact(hub->pauseNum) +
              ") with nothing open that pauses it");
 }
 

@@ -128,7 +128,9 @@ eng::Routine Tools::releaseAudio(std::string key) {
 void Tools::changePause(float num) {
     pauseNum += num;
     float timeScale = 1;
-    if (pauseNum <= 0) {
+    // Whole and nine-tenth pauses do not cancel exactly in floats (1 + 1 + 0.9 - 1 - 1 - 0.9 leaves
+    // 1e-7): what is left under a thousandth of a pause is no pause, or time never ran at 1 again.
+    if (pauseNum < 1e-3f) {
         pauseNum = 0;
     } else if (pauseNum >= 1) {
         timeScale = 0;

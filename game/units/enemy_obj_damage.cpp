@@ -229,7 +229,10 @@ void enemyObj::realDeath(bool natualDie, bool selfKill) {
     playState("death");
     setColliderEnabled(false);
     lowerSuperFlags();
-    if (boomHairId != 0 && selfKill) {
+    // One waiting out of play for its flag falls with it in a kill-all: no bomb out there, where
+    // nothing could reach it and its wave would wait for its fuse.
+    const bool outOfPlay = node().position().xy() == kParked.xy();
+    if (boomHairId != 0 && selfKill && !outOfPlay) {
         const float fuse = enemyType <= 1 ? 5.0f : enemyType == 2 ? 8.0f : 0.0f;
         summon(boomHairId, 2, 0.3f, fuse, node().position().xy());
     }

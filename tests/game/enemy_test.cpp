@@ -588,6 +588,22 @@ TEST_F(EnemyUnit, ABearerWhoseFlagIsDestroyedFallsWhereTheFlagStood) {
     EXPECT_NEAR((bomb.node().position().xy() - flagAt).length(), 0, 0.01f);
 }
 
+// A kill-all (a boss's fall) takes a bearer waiting out of play down with its flag, and leaves
+// no bomb out there.
+TEST_F(EnemyUnit, ABearerWaitingForItsFlagLeavesNoBombOutOfPlay) {
+    auto& battle = quietBattle();
+    enemyObj& bearer = ready(104, {6, 2});
+    bearer.boomHairId = 901;
+    bearer.changeBlood(0, 100000, -1, false);
+    ASSERT_EQ(bearer._playerState, State::dying);
+    frames(13);
+    battle.killAllEnemy(true, true);
+    EXPECT_TRUE(bearer.isDead());
+    for (const auto& e : battle.enemyNow)
+        if (e && e->id == 901)
+            EXPECT_LT(e->node().position().xy().length(), 50) << "a bomb out of play";
+}
+
 TEST_F(EnemyUnit, SkillsCastTogetherAndDisarmSkipsOnlyTheCommonAttack) {
     struct Case {
         const char* name;

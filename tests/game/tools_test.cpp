@@ -69,6 +69,22 @@ TEST_F(ToolsTest, PauseAmountsSetTheTimeScale) {
     }
 }
 
+// Pauses opened and closed in any order let time run at exactly 1 again: floats leave a little
+// behind when whole and nine-tenth pauses interleave.
+TEST_F(ToolsTest, EveryPauseLetGoLeavesTimeRunningAtExactlyOne) {
+    const std::vector<std::vector<float>> sequences = {
+        {1, 1, 0.9f, -1, -1, -0.9f},
+        {0.9f, 1, 1, -0.9f, -1, -1},
+        {1, 0.9f, 1, 0.9f, -1, -0.9f, -1, -0.9f},
+    };
+    for (const auto& changes : sequences) {
+        hub->changePause(-999);
+        for (float change : changes) hub->changePause(change);
+        EXPECT_EQ(hub->pauseNum, 0);
+        EXPECT_EQ(timeScale(), 1);
+    }
+}
+
 TEST_F(ToolsTest, TheSameSoundStartsOncePerTenthOfASecondWhileTheGameRuns) {
     hub->playAudio("click");
     hub->playAudio("click");
