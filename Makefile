@@ -84,15 +84,18 @@ golden: deps-play build-release
 	d=$$(mktemp -d) && ./build/release/app/idolguard --headless --autoplay campaign --runs 2 --seed 3 \
 	  --data-dir $$d/campaign --record tests/replays/campaign.json; rm -rf $$d
 
-# The balance of the shipped tables: 1000 bot runs per difficulty, the report and its plots in
-# docs/balance/ (docs/balance.md shows them).
+# The balance of the shipped tables (docs/balance.md): 1000 bot story runs on new profiles and
+# 300 with every talent at level 3, the reports in build/simulation/, the plots in docs/balance/.
 SIMULATE_RUNS ?= 1000
 simulate: deps-play build-release
 	$(call install_missing,python3-matplotlib)
-	for d in 1 2 3; do ./build/release/app/idolguard --simulate $(SIMULATE_RUNS) --mode story --difficulty $$d \
-	  --report build/simulation/story-$$d.json || true; done
-	/usr/bin/python3 tools/plot_simulation.py build/simulation/story-1.json docs/balance \
-	  build/simulation/story-2.json build/simulation/story-3.json
+	./build/release/app/idolguard --simulate $(SIMULATE_RUNS) --mode story \
+	  --report build/simulation/story-new.json || true
+	./build/release/app/idolguard --simulate 300 --mode story --talents 3 --seed 5001 \
+	  --report build/simulation/story-talents3.json || true
+	/usr/bin/python3 tools/plot_simulation.py build/simulation/story-new.json docs/balance
+	/usr/bin/python3 tools/plot_simulation.py build/simulation/story-talents3.json build/simulation/plots-talents3
+	cp build/simulation/plots-talents3/waves.png docs/balance/waves-talents3.png
 
 clean:
 	rm -rf build build-web
