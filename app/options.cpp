@@ -64,6 +64,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
             return &args[++i];
         };
+        // A whole number of at least `least` for this option; false with the error set.
+        auto number = [&](int& target, int least, const char* what) {
+            const std::string* v = value(what);
+            if (!v) return false;
+            if (!parseWhole(*v, target) || target < least) {
+                r.error = a + " needs " + what + " of " + std::to_string(least) + " or more, got '" + *v + "'";
+                return false;
+            }
+            return true;
+        };
         if (a == "--headless") {
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
@@ -125,29 +135,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
             o.autoplay = *v;
         } else if (a == "--runs") {
-            const std::string* v = value("a number of runs");
-            if (!v) return r;
-            if (!parseWhole(*v, o.runs) || o.runs < 1) {
-                r.error = "--runs needs a whole number of 1 or more, got '" + *v + "'";
-                return r;
-            }
+            if (!number(o.runs, 1, "a whole number")) return r;
         } else if (a == "--stick") {
             o.stick = true;
         } else if (a == "--talents") {
-            const std::string* v = value("a talent level");
-            if (!v) return r;
-            if (!parseWhole(*v, o.talents) || o.talents < 0) {
-                r.error = "--talents needs a level of 0 or more, got '" + *v + "'";
-                return r;
-            }
+            if (!number(o.talents, 0, "a level")) return r;
         } else if (a == "--difficulty" || a == "--simulate" || a == "--jobs") {
-            const std::string* v = value("a whole number");
-            if (!v) return r;
             int& target = a == "--difficulty" ? o.difficulty : a == "--simulate" ? o.simulate : o.jobs;
-            if (!parseWhole(*v, target) || target < 1) {
-                r.error = a + " needs a whole number of 1 or more, got '" + *v + "'";
-                return r;
-            }
+            if (!number(target, 1, "a whole number")) return r;
         } else if (a == "--mode") {
             const std::string* v = value("a game mode");
             if (!v) return r;
@@ -161,12 +156,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             if (!v) return r;
             (a == "--report" ? o.report : o.result) = *v;
         } else if (a == "--waves") {
-            const std::string* v = value("a wave number");
-            if (!v) return r;
-            if (!parseWhole(*v, o.waves) || o.waves < 1) {
-                r.error = "--waves needs a wave number of 1 or more, got '" + *v + "'";
-                return r;
-            }
+            if (!number(o.waves, 1, "a wave number")) return r;
         } else if (a == "--record" || a == "--replay") {
             const std::string* v = value("a file name");
             if (!v) return r;

@@ -82,8 +82,10 @@ bool Invariants::check(const ScreenView& view, bool fingerDown) {
     if (!errors_.empty()) fail("an error was logged: " + errors_.front());
     const auto panels = panelsShown(game_.scene().root());
     checkPause(view, panels, fingerDown);
-    checkWave();
-    checkField();
+    eng::Node* battle = game_.scene().find("gameParent/mainGame");
+    const auto* gc = battle ? battle->getComponent<game::gameControl>() : nullptr;
+    checkWave(gc);
+    checkField(gc);
     checkModals(view, panels);
     if (game_.framesRun() % 60 == 0) {
         checkTexts();
@@ -107,9 +109,7 @@ void Invariants::checkPause(const ScreenView& view, const PanelSet& panels, bool
              ") with nothing open that pauses it");
 }
 
-void Invariants::checkWave() {
-    eng::Node* battle = game_.scene().find("gameParent/mainGame");
-    const auto* gc = battle ? battle->getComponent<game::gameControl>() : nullptr;
+void Invariants::checkWave(const game::gameControl* gc) {
     if (!gc) {
         lastWave_ = -1;
         return;
@@ -124,9 +124,7 @@ void Invariants::checkWave() {
              " s of game time");
 }
 
-void Invariants::checkField() {
-    eng::Node* battle = game_.scene().find("gameParent/mainGame");
-    const auto* gc = battle ? battle->getComponent<game::gameControl>() : nullptr;
+void Invariants::checkField(const game::gameControl* gc) {
     if (!gc) return;
     for (const auto& enemy : gc->enemyNow) {
         // Fallen and hidden ones are parked out of the way on purpose; one standing out there walks.

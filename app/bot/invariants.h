@@ -14,6 +14,10 @@ namespace app {
 class App;
 }
 
+namespace game {
+class gameControl;
+}
+
 namespace bot {
 
 struct ScreenView;
@@ -44,8 +48,8 @@ private:
     void fail(const std::string& what);
     using PanelSet = std::set<std::string, std::less<>>;
     void checkPause(const ScreenView& view, const PanelSet& panels, bool fingerDown);
-    void checkWave();
-    void checkField();
+    void checkWave(const game::gameControl* battle);
+    void checkField(const game::gameControl* battle);
     void checkModals(const ScreenView& view, const PanelSet& panels);
     void checkTexts();
     void checkNodes();

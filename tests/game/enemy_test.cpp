@@ -44,6 +44,15 @@ protected:
         return e;
     }
     eng::Vec2 statueAt() { return statue().node().position().xy(); }
+    // A flag bearer carrying a blessing's bomb, fallen once: parked out of play while its flag
+    // (the last enemy listed) stands, 0.2 s on.
+    enemyObj& bomberWaitingForItsFlag() {
+        enemyObj& bearer = ready(104, {6, 2});
+        bearer.boomHairId = 901;
+        bearer.changeBlood(0, 100000, -1, false);
+        frames(13);
+        return bearer;
+    }
     const game::enemyMeta& meta(int id) { return hub->enemyConfig.at(id); }
     // A copy of a table record under a new id, for a kind the tables do not hold.
     int variant(int from, int newId, int aiType) {
@@ -571,13 +580,10 @@ TEST_F(EnemyUnit, AFlagBringsItsBearerBackUnlessItIsDestroyed) {
 // one can reach it (it held its wave open).
 TEST_F(EnemyUnit, ABearerWhoseFlagIsDestroyedFallsWhereTheFlagStood) {
     auto& battle = quietBattle();
-    enemyObj& bearer = ready(104, {6, 2});
-    bearer.boomHairId = 901;
-    bearer.changeBlood(0, 100000, -1, false);
+    enemyObj& bearer = bomberWaitingForItsFlag();
     ASSERT_EQ(bearer._playerState, State::dying);
     enemyObj& flag = *battle.enemyNow.back();
     ASSERT_EQ(flag.id, 900);
-    frames(13);
     battle.enemyReSort();
     const eng::Vec2 flagAt = flag.node().position().xy();
     flag.changeBlood(0, 100000, -1, false);
@@ -592,11 +598,8 @@ TEST_F(EnemyUnit, ABearerWhoseFlagIsDestroyedFallsWhereTheFlagStood) {
 // no bomb out there.
 TEST_F(EnemyUnit, ABearerWaitingForItsFlagLeavesNoBombOutOfPlay) {
     auto& battle = quietBattle();
-    enemyObj& bearer = ready(104, {6, 2});
-    bearer.boomHairId = 901;
-    bearer.changeBlood(0, 100000, -1, false);
+    enemyObj& bearer = bomberWaitingForItsFlag();
     ASSERT_EQ(bearer._playerState, State::dying);
-    frames(13);
     battle.killAllEnemy(true, true);
     EXPECT_TRUE(bearer.isDead());
     for (const auto& e : battle.enemyNow)

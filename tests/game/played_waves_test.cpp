@@ -132,6 +132,14 @@ protected:
         const eng::UiPlacement* at = canvas->placementOf(n);
         return at ? canvas->canvasToScreen(at->toCanvas.apply(at->rect.center())) : eng::Vec2{};
     }
+    // A finger pressed on the node and lifted a frame later.
+    void tap(const eng::Node& n) {
+        const eng::Vec2 finger = screenCentre(n);
+        game->input().pointerDown(finger);
+        frames(1);
+        game->input().pointerUp(finger);
+        frames(1);
+    }
 };
 
 // A race cleared before its time is judged with its wave: the verdict, the reward for winning,
@@ -345,11 +353,7 @@ TEST_F(PlayedWaves, AHandSkillArmedAsItsWaveEndsIsPutDown) {
         frames(1);
     }
     ASSERT_TRUE(battle.haveSetFinal);
-    const eng::Vec2 finger = screenCentre(button);
-    game->input().pointerDown(finger);
-    frames(1);
-    game->input().pointerUp(finger);
-    frames(1);
+    tap(button);
     ASSERT_EQ(battle.useNow, 0) << "armed";
     ASSERT_TRUE(battle.handSkillTips->activeSelf());
     ASSERT_TRUE(playUntilTheWaveEnds(30));
@@ -379,11 +383,7 @@ TEST_F(PlayedWaves, AHandSkillArmedAsTheStatueFallsIsPutDown) {
     eng::Node& button = *battle.handSkillButtonNode[0];
     frames(7);
     const float rest = button.rect().anchoredPosition.y;
-    const eng::Vec2 finger = screenCentre(button);
-    game->input().pointerDown(finger);
-    frames(1);
-    game->input().pointerUp(finger);
-    frames(1);
+    tap(button);
     ASSERT_EQ(battle.useNow, 0) << "armed";
     statue().changeBlood(0, 1'000'000, nullptr);
     eng::Node* ask = battle.UIParent->child("askNode");
