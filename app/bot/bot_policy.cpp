@@ -179,7 +179,8 @@ std::optional<std::pair<eng::Vec2, int>> BotPolicy::densestGroup(const ScreenVie
         for (const eng::Vec2 other : view.enemies) {
             if (apart(centre, other) > knobs_.groupRadius) continue;
             const bool near = view.statue && apart(other, *view.statue) < knobs_.guardRadius;
-            weight += near ? 2 : 1;
+            const bool named = std::find(view.marked.begin(), view.marked.end(), other) != view.marked.end();
+            weight += (near ? 2 : 1) * (named ? knobs_.markedWeight : 1);
             sum += other;
             ++members;
         }
@@ -235,7 +236,8 @@ std::optional<Gesture> BotPolicy::fight(const ScreenView& view) {
 }
 
 std::optional<Gesture> BotPolicy::switchWeather(const ScreenView& view) {
-    const int crowd = static_cast<int>(view.enemies.size());
+    // Named soldiers (elites, bosses) are what weathers are kept for, whatever the crowd.
+    const int crowd = view.marked.empty() ? static_cast<int>(view.enemies.size()) : knobs_.weatherCrowd;
     for (int i = 0; i < 3; ++i) {
         static constexpr const char* kNames[] = {"rain", "snow", "wind"};
         const Pressable* button = view.find("weatherParent", kNames[i]);

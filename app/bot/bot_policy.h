@@ -35,8 +35,10 @@ struct BotKnobs {
     float guardRadius = 360;         // screen pixels around the statue where soldiers count double
     float attackFill = 0.1f;         // the attack bar's fill that holds one attack
     int handSkillCrowd = 3;          // soldiers in the group before a hand skill is spent on it
+    int markedWeight = 3;            // a named soldier (elite, boss) counts as this many
     int weatherCrowd = 8;            // soldiers on the field before a weather is switched on
     int weatherCalm = 1;             // at most this many left and a weather goes off again
+                                     // (a named soldier on the field keeps weathers on)
     float aimJitter = 12;            // screen pixels a tap lands off the aimed point
     int aimFrames = 8;               // frames a hand skill's preview is dragged onto its group
     // Card kinds by their type mark, most liked first.

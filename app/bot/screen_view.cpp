@@ -1,5 +1,7 @@
 #include "app/bot/screen_view.h"
 
+#include <cmath>
+
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
@@ -138,11 +140,70 @@ void ScreenReader::readField(ScreenView& view) {
     if (eng::Node* seat = scene_.find("seat"); seat && seat->activeInHierarchy()) view.statue = toScreen(*seat);
     eng::Node* battle = scene_.find("gameParent/mainGame/enemyParent");
     if (!battle || !battle->activeInHierarchy()) return;
+    std::vector<eng::Vec2> soldiers;
     for (const auto& child : battle->children()) {
         if (!child->activeInHierarchy()) continue;
         const eng::Vec2 at = toScreen(*child);
-        if (child->tag() == kEnemyTag && view.onField(at)) view.enemies.push_back(at);
+        if (child->tag() == kEnemyTag && view.onField(at)) soldiers.push_back(at);
         if (child->tag() == kAllyTag) view.allies.push_back(at);
+    }
+    sortSoldiers(view, soldiers);
+}
+
+namespace {
+
+// A soldier's bar and name float over its head: the nearest of them above its feet is its own.
+constexpr float kOverHeadReach = 400;  // screen pixels up from the feet
+constexpr float kOverHeadSide = 70;    // screen pixels to either side
+
+struct OverHead {
+    eng::Vec2 at;
+    bool down = false;  // a bar that shows no health left
+    bool taken = false;
+};
+
+std::optional<eng::Vec2> screenCentre(const eng::Node& n) {
+    const auto* canvas = n.getComponentInParent<eng::Canvas>();
+    const eng::UiPlacement* at = canvas ? canvas->placementOf(n) : nullptr;
+    if (!at) return std::nullopt;
+    return canvas->canvasToScreen(at->toCanvas.apply(at->rect.center()));
+}
+
+OverHead* nearestOverHead(std::vector<OverHead>& marks, eng::Vec2 feet) {
+    OverHead* best = nullptr;
+    for (OverHead& m : marks) {
+        const float up = m.at.y - feet.y;
+        if (m.taken || up < 0 || up > kOverHeadReach || std::abs(m.at.x - feet.x) > kOverHeadSide) continue;
+        if (!best || up < best->at.y - feet.y) best = &m;
+    }
+    return best;
+}
+
+}  // namespace
+
+void ScreenReader::sortSoldiers(ScreenView& view, const std::vector<eng::Vec2>& soldiers) {
+    std::vector<OverHead> bars, names;
+    if (const eng::Node* parent = view.shown("bloodBarParent"))
+        for (const auto& child : parent->children()) {
+            if (!child->activeInHierarchy()) continue;
+            const std::optional<eng::Vec2> at = screenCentre(*child);
+            if (!at) continue;
+            if (child->name() == "npcNameText") names.push_back({*at});
+            if (child->name() != "bloodBar") continue;
+            const eng::Node* progress = child->child("progress");
+            const float full = child->rect().size.x;
+            const bool empty = progress && full > 0 && progress->rect().size.x <= full * 0.001f;
+            bars.push_back({*at, empty});
+        }
+    for (const eng::Vec2 feet : soldiers) {
+        OverHead* bar = nearestOverHead(bars, feet);
+        if (bar) bar->taken = true;
+        if (bar && bar->down) continue;
+        view.enemies.push_back(feet);
+        if (OverHead* name = nearestOverHead(names, feet)) {
+            name->taken = true;
+            view.marked.push_back(feet);
+        }
     }
 }
 

@@ -32,7 +32,8 @@ struct Pressable {
 struct ScreenView {
     eng::Vec2 screen{1280, 720};
     std::vector<Pressable> pressables;  // in drawing order: later ones lie on top
-    std::vector<eng::Vec2> enemies;     // screen points of the soldiers on the field
+    std::vector<eng::Vec2> enemies;     // screen points of the soldiers on the field that stand
+    std::vector<eng::Vec2> marked;      // those of them that carry a name: elites, bosses, passers-by
     std::vector<eng::Vec2> allies;      // the figures of an ally offer
     std::optional<eng::Vec2> statue;
     bool battle = false;                // a battle's interface is up
@@ -72,6 +73,9 @@ private:
     void readInterface(ScreenView& view);
     void readField(ScreenView& view);
     void readStick(ScreenView& view);
+    // Soldiers whose bar shows them down (riders waiting to be brought back) are no target; the
+    // named ones are marked.
+    void sortSoldiers(ScreenView& view, const std::vector<eng::Vec2>& soldiers);
 
     eng::Scene& scene_;
     eng::EventSystem& events_;

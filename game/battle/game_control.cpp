@@ -69,6 +69,8 @@ void gameControl::fields(eng::FieldVisitor& f) {
     f("missionLogo", missionLogo);
     f("newWaveTipsNode", newWaveTipsNode);
     f("haveSetFinal", haveSetFinal);
+    f("choiceScreensOpen", choiceScreensOpen);
+    f("inBattleBeforeChoice", inBattleBeforeChoice);
     f("shuaTimeCount", shuaTimeCount);
     f("waveTeamCount", waveTeamCount);
     f("shuaNumCount", shuaNumCount);

@@ -100,6 +100,10 @@ public:
     eng::Handle<eng::Image> missionLogo;
     eng::Handle<eng::Node> newWaveTipsNode;
     bool haveSetFinal = false;
+    // Choice screens can open over one another (a reward's choice over a wave's); the battle
+    // stands still from the first that opens until the last closes.
+    int choiceScreensOpen = 0;
+    bool inBattleBeforeChoice = false;
     float shuaTimeCount = 0;
     int waveTeamCount = 0;
     int shuaNumCount = 0;
@@ -409,6 +413,7 @@ private:
 
     // Frame loop steps.
     void advanceSpawning(float dt);
+    void endWaveOnceTheFieldIsClear();
     void advanceStatueImmunity(float dt);
     void advanceAngel(float dt);
     void angelStrike(int kind);

@@ -139,7 +139,7 @@ void gameControl::setChooseSkillNode(int type, noFactorCall callback) {
         return;
     }
     tools->changePause(1);
-    const bool wasInBattle = inBattle;
+    if (choiceScreensOpen++ == 0) inBattleBeforeChoice = inBattle;
     inBattle = false;
     renewSkillShow();
 
@@ -150,11 +150,11 @@ void gameControl::setChooseSkillNode(int type, noFactorCall callback) {
     eng::Handle<eng::Node> screenHandle = screen->handle();
     // One way out per screen: a second tap in the frame it closes in does nothing.
     auto closed = std::make_shared<bool>(false);
-    auto close = [self, screenHandle, closed, wasInBattle]() -> gameControl* {
+    auto close = [self, screenHandle, closed]() -> gameControl* {
         if (*closed || !self) return nullptr;
         *closed = true;
         if (screenHandle) screenHandle->scene()->destroy(*screenHandle);
-        self->inBattle = wasInBattle;
+        if (--self->choiceScreensOpen == 0) self->inBattle = self->inBattleBeforeChoice;
         return self.get();
     };
     auto onClick = [screen](const std::string& path, std::function<void()> action) {

@@ -38,12 +38,25 @@ void gameControl::update() {
     placeAttackMarker();
     advanceGuideAttacks(dt);
     advanceHandSkillEnergy(dt);
+    endWaveOnceTheFieldIsClear();
 }
 
 void gameControl::advanceSpawning(float dt) {
     if (shuaNumCount <= 0) return;
     shuaTimeCount -= dt;
     if (shuaTimeCount <= 0) setAWave();
+}
+
+// The last soldier of a wave usually ends it as its death plays out. But it may fall while the
+// battle stands still (a choice open, the revival offered), or by a way that leaves no one to end
+// it: then the wave ends here, once nothing more is to come and nothing is left on the field.
+void gameControl::endWaveOnceTheFieldIsClear() {
+    if (!inBattle || shuaNumCount > 0 || !haveSetFinal) return;
+    if (std::any_of(enemyNow.begin(), enemyNow.end(), [](const auto& e) { return e && !e->isDead(); })) return;
+    if (const eng::Node* parent = node().child("enemyParent"))
+        for (const auto& unit : parent->children())
+            if (unit->activeSelf() && !unit->destroyPending()) return;  // a death still playing out
+    endWave();
 }
 
 void gameControl::advanceStatueImmunity(float dt) {

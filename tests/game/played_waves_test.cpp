@@ -217,6 +217,26 @@ TEST_F(PlayedWaves, ABossKilledByTheAngelWhileItsFlagsAreHiddenEndsItsWave) {
     EXPECT_TRUE(playUntilTheWaveEnds(5)) << "the wave outlived its boss";
 }
 
+// A boss that falls while the battle stands still (here, a choice opened over the wave) leaves an
+// empty field: the wave ends once the battle goes on, though no death was there to end it.
+TEST_F(PlayedWaves, ABossThatFallsWhileTheBattleStandsStillEndsItsWaveWhenItGoesOn) {
+    auto& battle = arriveAt(5, [](game::gameControl& b) { b.wave5Boss = 300; });
+    ASSERT_EQ(battle.enemyNow.size(), 1u);
+    const eng::Handle<enemyObj> boss = battle.enemyNow[0];
+    for (int f = 0; f < 20 * kFramesPerSecond && !(boss->inScreen && boss->activeState); ++f) {
+        battle.enemyReSort();
+        frames(1);
+    }
+    battle.setChooseSkillNode(3, {});
+    ASSERT_FALSE(battle.inBattle);
+    boss->changeBlood(0, 1'000'000);
+    ASSERT_TRUE(boss->isDead());
+    frames(3 * kFramesPerSecond);  // its death plays out under the choice
+    EXPECT_TRUE(choice());
+    skipChoice();
+    EXPECT_TRUE(playUntilTheWaveEnds(3)) << "the wave outlived its boss";
+}
+
 // Leaving a run while the battle has something to say: the talk goes with the run. Its closing
 // action opened the race's reward or a passer-by's on an ended run, pausing the game for good,
 // and the home screen's fade then held at black.

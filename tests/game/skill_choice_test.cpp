@@ -227,6 +227,22 @@ TEST_F(SkillChoice, SkippingRestoresTheBattleFlagAndGainsNothing) {
     EXPECT_EQ(closes, 1);
 }
 
+// A reward's choice may open over the wave's: the battle goes on only once both are closed,
+// whichever order they close in.
+TEST_F(SkillChoice, TheBattleGoesOnWhenTheLastOfTwoOpenScreensCloses) {
+    auto& battle = quietBattle();
+    battle.inBattle = true;
+    open(3);
+    open(4);
+    ASSERT_EQ(openScreens(), 2);
+    press("jump");
+    EXPECT_FALSE(battle.inBattle) << "one screen is still open";
+    press("jump");
+    EXPECT_TRUE(battle.inBattle);
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(pause(), 0);
+}
+
 TEST_F(SkillChoice, AnInvalidTypeClosesAtOnce) {
     auto& battle = quietBattle();
     battle.setChooseSkillNode(5, [this] { ++closes; });
