@@ -193,9 +193,21 @@ void App::setTalents(game::startControl& sc, int level) {
     }
 }
 
+bool App::openPictureLate() {
+    if (renderer_ || window_) return renderer_ != nullptr;
+    openPictureNow();
+    if (!renderer_) return false;
+    render();  // the frame as it stands, for the screenshot to read
+    return true;
+}
+
 void App::openPicture() {
     // A window to play in; headless only an offscreen picture, and only for a screenshot.
     if (options_.headless && options_.screenshot.empty()) return;
+    openPictureNow();
+}
+
+void App::openPictureNow() {
     eng::WindowOptions w;
     w.offscreen = options_.headless;
     w.vsync = !options_.headless;

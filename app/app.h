@@ -85,6 +85,9 @@ public:
     // The save held nothing when the game started.
     bool startedWithoutSave() const { return startedWithoutSave_; }
     bool hasPicture() const { return renderer_ != nullptr; }
+    // A headless game draws nothing; this opens an offscreen picture so that a screenshot can
+    // still be taken (of a broken run's last frame). False when no offscreen GL is there.
+    bool openPictureLate();
     // Draws the current frame again and writes it as a PNG. False without a picture.
     bool writeScreenshot(const std::string& path);
     // The last drawn picture's pixels (RGBA rows from the top). False without a picture.
@@ -111,6 +114,7 @@ private:
     // (logged with its file, key and field) means the game cannot start.
     bool loadTables();
     void openPicture();
+    void openPictureNow();
     // Makes the scene with its services and loads the scene file (then --start-battle's run).
     bool loadGameScene();
     eng::Rect viewport() const;

@@ -48,7 +48,8 @@ void writeResult(const app::Options& options, const app::App& game, const bot::A
                              {"difficulty", options.difficulty}, {"won", run.won},
                              {"ended", run.ended},          {"wave", run.wave},
                              {"lostTo", run.lostTo},        {"frames", run.frames},
-                             {"gameSeconds", run.gameSeconds}, {"cards", cards}};
+                             {"gameSeconds", run.gameSeconds}, {"cards", cards},
+                             {"allies", run.allies}};
     if (player.failed()) result["failure"] = player.failure();
     std::ofstream out(options.result, std::ios::trunc);
     out << result.dump() << '\n';
@@ -91,7 +92,7 @@ int autoplay(app::App& game, const app::Options& options, const std::string& sta
     if (player.failed()) {
         std::fprintf(stderr, "idolguard: the bot's run broke a rule at %s\n  its replay: %s\n", player.failure().c_str(),
                      replayPath.c_str());
-        if (game.hasPicture()) {
+        if (game.openPictureLate()) {
             const std::string shot = replayPath + ".png";
             if (game.writeScreenshot(shot)) std::fprintf(stderr, "  its last frame: %s\n", shot.c_str());
         }
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
         settings.mode = options.mode;
         settings.jobs = options.jobs;
         settings.firstSeed = options.seed.value_or(1);
+        settings.seeds = options.seeds;
         settings.waveBound = options.waves;
         settings.difficulty = options.difficulty;
         settings.talents = options.talents;

@@ -40,6 +40,7 @@ std::string usage() {
            "  --result FILE         write what the bot's run came to as JSON\n"
            "  --simulate N          N bot runs on every core (--jobs J), each on a new profile,\n"
            "                        in --mode story|endless; the report goes to --report FILE\n"
+           "  --seeds S1,S2,...     the simulator plays these seeds (one run each), not N from --seed\n"
            "  --waves N             the bot's run ends once wave N begins\n"
            "  --record FILE         write the run's input and fingerprints to FILE (a replay)\n"
            "  --replay FILE         play a recorded run back on a new profile; exits 1 at the\n"
@@ -98,6 +99,21 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.seed = s;
+        } else if (a == "--seeds") {
+            const std::string* v = value("a list of seeds");
+            if (!v) return r;
+            o.seeds.clear();
+            for (std::size_t from = 0; from <= v->size();) {
+                const std::size_t comma = std::min(v->find(',', from), v->size());
+                std::uint32_t s = 0;
+                if (!parseWhole(v->substr(from, comma - from), s)) {
+                    r.error = "--seeds needs whole numbers from 0 to 4294967295 with commas between, got '" + *v + "'";
+                    return r;
+                }
+                o.seeds.push_back(s);
+                from = comma + 1;
+            }
+            if (o.simulate == 0) o.simulate = static_cast<int>(o.seeds.size());
         } else if (a == "--data-dir") {
             const std::string* v = value("a directory");
             if (!v) return r;
@@ -177,6 +193,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             r.error = "unknown option '" + a + "'";
             return r;
         }
+    }
+    if (!o.seeds.empty() && o.simulate != static_cast<int>(o.seeds.size())) {
+        r.error = "--seeds names " + std::to_string(o.seeds.size()) + " runs but --simulate asks for " +
+                  std::to_string(o.simulate);
+        return r;
     }
     if (o.simulate > 0 && o.report.empty()) {
         r.error = "--simulate needs --report FILE";

@@ -25,6 +25,7 @@ struct Options {
     int difficulty = 1;                  // the run's difficulty level
     int talents = 0;                     // every talent bought up to this level for the run
     int simulate = 0;                    // bot runs the simulator plays
+    std::vector<std::uint32_t> seeds;    // the simulator's seeds, when given one by one
     int jobs = 0;                        // the simulator's runs at once (0: one per core)
     std::string mode = "story";          // the simulator's game mode
     std::string report;                  // the simulator's report

@@ -8,6 +8,7 @@
 #include "game/battle/statue_obj.h"
 #include "game/core/config_records.h"
 #include "game/units/enemy_obj.h"
+#include "game/units/npc_obj.h"
 
 namespace bot {
 
@@ -46,6 +47,7 @@ void Autoplay::afterFrame(app::App& game) {
     if (view_->battle && !inBattle_) {
         runStartFrame_ = game.framesRun();
         current_ = {};
+        mostAtTheStatue_ = 0;
     }
     followRun(game);
     if (settings_.waveBound > 0 && waveReached_ >= settings_.waveBound) {
@@ -73,23 +75,37 @@ void Autoplay::followRun(app::App& game) {
     current_.cards.clear();
     for (const auto* pack : {&gc->handSkillPack, &gc->statueSkillPack, &gc->blessSkillPack})
         current_.cards.insert(current_.cards.end(), pack->begin(), pack->end());
+    current_.allies.clear();
+    for (const auto* side : {&gc->npc, &gc->hellNpc})
+        for (const auto& ally : *side)
+            if (const auto* npc = ally ? ally->getComponent<game::npcObj>() : nullptr) current_.allies.push_back(npc->id);
     const eng::Node* endScreen = gc->endDarkBack.get();
-    if (!endScreen || !endScreen->activeInHierarchy()) return;
+    if (!endScreen || !endScreen->activeInHierarchy()) {
+        // Who stands by the statue, looked at twice a second: at the end the field is cleared.
+        if (game.framesRun() % 30 == 0) noteWhoIsAtTheStatue(*gc);
+        return;
+    }
     // The battle has just been settled: its end screen is up.
     current_.ended = true;
     const game::statueObj* statue = gc->statueNow.get();
     current_.won = statue && statue->state != game::statueObj::statueState::death && gc->gameMode == 0 &&
                    gc->waveNum >= 21;
-    if (current_.won || !statue) return;
+    if (!current_.won) current_.lostTo = mostAtTheStatue_;
+}
+
+void Autoplay::noteWhoIsAtTheStatue(const game::gameControl& gc) {
+    const game::statueObj* statue = gc.statueNow.get();
+    if (!statue) return;
     std::map<int, int> near;
-    const eng::Vec3 at = statue->node().position();
-    for (const auto& e : gc->enemyNow)
-        if (e && !e->isDown() && eng::distance(e->node().position().xy(), at.xy()) < 10) ++near[e->meta().id];
+    const eng::Vec2 at = statue->node().position().xy();
+    for (const auto& e : gc.enemyNow)
+        if (e && !e->isDown() && eng::distance(e->node().position().xy(), at) < kAtTheStatue) ++near[e->meta().id];
     int most = 0;
+    mostAtTheStatue_ = 0;
     for (const auto& [id, n] : near)
         if (n > most) {
             most = n;
-            current_.lostTo = id;
+            mostAtTheStatue_ = id;
         }
 }
 

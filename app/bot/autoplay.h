@@ -16,6 +16,10 @@
 #include "app/bot/invariants.h"
 #include "app/bot/screen_view.h"
 
+namespace game {
+class gameControl;
+}
+
 namespace bot {
 
 struct AutoplaySettings {
@@ -35,6 +39,7 @@ struct RunRecord {
     long frames = 0;
     double gameSeconds = 0;
     std::vector<std::array<int, 2>> cards;  // every skill it held at the end: {id, level}
+    std::vector<int> allies;                // the allies standing with it at the end, by id
 };
 
 class Autoplay : public app::FrameObserver {
@@ -67,6 +72,9 @@ private:
     bool inBattle_ = false;
     long runStartFrame_ = 0;
     void followRun(app::App& game);
+    void noteWhoIsAtTheStatue(const game::gameControl& gc);
+    static constexpr float kAtTheStatue = 10;  // world units: a soldier this close is at it
+    int mostAtTheStatue_ = 0;                  // the soldier most common there at the last look
 
     std::vector<RunRecord> runs_;
     RunRecord current_;

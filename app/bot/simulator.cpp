@@ -78,7 +78,7 @@ json simulationTotals(const json& runs) {
     struct CardStats {
         int taken = 0, wins = 0;
     };
-    std::map<int, CardStats> cards;
+    std::map<int, CardStats> cards, allies;
     for (const json& r : runs) {
         if (r.contains("failure")) {
             ++failures;
@@ -98,18 +98,28 @@ json simulationTotals(const json& runs) {
             ++stats.taken;
             stats.wins += won;
         }
+        for (const json& a : r.value("allies", json::array())) {
+            CardStats& stats = allies[a.get<int>()];
+            ++stats.taken;
+            stats.wins += won;
+        }
     }
     json totals = {{"runs", runs.size()}, {"settled", settled}, {"wins", wins}, {"failures", failures}};
     totals["winRate"] = settled ? static_cast<double>(wins) / settled : 0.0;
     totals["meanFrames"] = settled ? frames / settled : 0.0;
     totals["meanGameSeconds"] = settled ? seconds / settled : 0.0;
-    json byWave = json::object(), byEnemy = json::object(), byCard = json::object();
+    json byWave = json::object(), byEnemy = json::object(), byCard = json::object(), byAlly = json::object();
     for (const auto& [wave, n] : lossesByWave) byWave[std::to_string(wave)] = n;
     for (const auto& [id, n] : lostTo) byEnemy[std::to_string(id)] = n;
     for (const auto& [id, c] : cards)
         byCard[std::to_string(id)] = {{"taken", c.taken},
                                       {"wins", c.wins},
                                       {"winRate", c.taken ? static_cast<double>(c.wins) / c.taken : 0.0}};
+    for (const auto& [id, c] : allies)
+        byAlly[std::to_string(id)] = {{"taken", c.taken},
+                                      {"wins", c.wins},
+                                      {"winRate", c.taken ? static_cast<double>(c.wins) / c.taken : 0.0}};
+    totals["allies"] = byAlly;
     totals["lossesByWave"] = byWave;
     totals["lostTo"] = byEnemy;
     totals["cards"] = byCard;
@@ -134,7 +144,9 @@ int simulate(const SimulationSettings& s) {
     int next = 0, done = 0;
     while (done < s.runs) {
         while (next < s.runs && static_cast<int>(running.size()) < jobs) {
-            const std::uint32_t seed = s.firstSeed + static_cast<std::uint32_t>(next++);
+            const std::uint32_t seed = s.seeds.empty() ? s.firstSeed + static_cast<std::uint32_t>(next)
+                                                       : s.seeds[static_cast<std::size_t>(next)];
+            ++next;
             const fs::path dir = scratch / ("run-" + std::to_string(seed));
             fs::create_directories(dir);
             Worker w{launch(runArguments(s, seed, dir), dir / "log.txt"), seed, dir / "result.json"};

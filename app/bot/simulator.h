@@ -16,6 +16,7 @@ struct SimulationSettings {
     std::string mode = "story";
     int jobs = 0;               // 0: one per core
     std::uint32_t firstSeed = 1;
+    std::vector<std::uint32_t> seeds;  // when given, these seeds instead of firstSeed onward
     int waveBound = 0;
     int difficulty = 1;
     int talents = 0;            // every talent bought up to this level (0: a new player)

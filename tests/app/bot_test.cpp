@@ -5,9 +5,11 @@
 
 #include "app/bot/autoplay.h"
 #include "app/bot/invariants.h"
+#include "app/bot/simulator.h"
 #include "app/bot/screen_view.h"
 #include "app/replay.h"
 #include "engine/core/log.h"
+#include "engine/render/camera.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
@@ -115,6 +117,68 @@ TEST_F(BotRules, TheBotSwitchesTheStickOnAndFightsWithIt) {
     EXPECT_TRUE(game->store().tryLoad<bool>("showRocker").value_or(false));
     EXPECT_GE(gc->waveNum, 3);
     EXPECT_GT(gc->expNum, 0) << "soldiers fell to the attacks aimed with the stick";
+}
+
+// What the bot sees of the field: a rider down and waiting for the others to bring it back is no
+// target; an elite or boss, which carries a name, is marked; a plain soldier is neither.
+TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
+    auto& battle = start(0);
+    battle.shuaNumCount = 0;
+    battle.rewardEnemyNum = 0;
+    frames(7);
+    for (const auto& e : battle.enemyNow)
+        if (e) scene().destroy(e->node());
+    battle.enemyNow.clear();
+    battle.setAEnemy(307, {-6, 5, 0});
+    battle.setAEnemy(308, {6, 5, 0});
+    battle.setAEnemy(0, {0, 8, 0});
+    const auto down = battle.enemyNow[0], standing = battle.enemyNow[1], plain = battle.enemyNow[2];
+    for (int f = 0; f < 120 && !(down->inScreen && down->activeState); ++f) {
+        battle.enemyReSort();
+        frames(1);
+    }
+    down->changeBlood(0, 100'000'000);
+    ASSERT_EQ(down->_playerState, game::enemyObj::PlayerState::dying) << "the rider is down, not dead";
+    frames(1);
+
+    const bot::ScreenView view = look();
+    const auto* camera = scene().service<eng::Camera>();
+    auto seen = [&](const std::vector<eng::Vec2>& points, const game::enemyObj& e) {
+        const eng::Vec3 w = e.node().position();
+        const eng::Vec2 at = camera->worldToScreen({w.x, w.y, 0}, view.screen).xy();
+        return std::any_of(points.begin(), points.end(), [&](eng::Vec2 p) { return (p - at).length() < 1; });
+    };
+    EXPECT_FALSE(seen(view.enemies, *down));
+    EXPECT_TRUE(seen(view.enemies, *standing));
+    EXPECT_TRUE(seen(view.marked, *standing));
+    EXPECT_TRUE(seen(view.enemies, *plain));
+    EXPECT_FALSE(seen(view.marked, *plain));
+}
+
+// The simulator's totals: wins over the settled runs, the losses by wave and foe, and each card's
+// and ally's share of the wins; a run that broke a rule counts only as a failure.
+TEST(SimulationTotals, CountWinsLossesCardsAndAllies) {
+    const nlohmann::json runs = nlohmann::json::parse(R"([
+        {"won": true,  "ended": true, "wave": 21, "frames": 100, "gameSeconds": 10, "cards": [[3001, 2]], "allies": [4]},
+        {"won": false, "ended": true, "wave": 20, "lostTo": 307, "frames": 50, "gameSeconds": 5, "cards": [[3001, 1], [1002, 0]], "allies": []},
+        {"won": false, "ended": true, "wave": 20, "lostTo": 307, "frames": 30, "gameSeconds": 3, "cards": [], "allies": [4, 7]},
+        {"failure": "frame 9: an error was logged", "wave": 3}
+    ])");
+    const nlohmann::json t = bot::simulationTotals(runs);
+    EXPECT_EQ(t["runs"], 4);
+    EXPECT_EQ(t["settled"], 3);
+    EXPECT_EQ(t["failures"], 1);
+    EXPECT_EQ(t["wins"], 1);
+    EXPECT_NEAR(t["winRate"].get<double>(), 1.0 / 3, 1e-9);
+    EXPECT_NEAR(t["meanFrames"].get<double>(), 60, 1e-9);
+    EXPECT_EQ(t["lossesByWave"], nlohmann::json({{"20", 2}}));
+    EXPECT_EQ(t["lostTo"], nlohmann::json({{"307", 2}}));
+    EXPECT_EQ(t["cards"]["3001"]["taken"], 2);
+    EXPECT_EQ(t["cards"]["3001"]["wins"], 1);
+    EXPECT_EQ(t["cards"]["1002"]["winRate"], 0.0);
+    EXPECT_EQ(t["allies"]["4"]["taken"], 2);
+    EXPECT_NEAR(t["allies"]["4"]["winRate"].get<double>(), 0.5, 1e-9);
+    EXPECT_EQ(t["allies"]["7"]["wins"], 0);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ TEST(Options, UnderstandsTheCommandLine) {
     EXPECT_FALSE(app::parseOptions({}).options.headless);
     for (const char* scene : {"main", "gallery", "units", "allies"})
         EXPECT_EQ(app::parseOptions({"--scene", scene}).options.scene, scene);
+    const auto sim = app::parseOptions({"--seeds", "134,7,0", "--report", "r.json"});
+    ASSERT_EQ(sim.error, "");
+    EXPECT_EQ(sim.options.seeds, (std::vector<std::uint32_t>{134, 7, 0}));
+    EXPECT_EQ(sim.options.simulate, 3) << "one run per seed";
 }
 
 TEST(Options, RefusesBadInputWithAClearMessage) {
@@ -31,6 +35,9 @@ TEST(Options, RefusesBadInputWithAClearMessage) {
         {{"--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295"},
         {{"--data-dir"}, "--data-dir needs a directory"},
         {{"--fullscreen"}, "unknown option '--fullscreen'"},
+        {{"--seeds", "134,,7", "--report", "r"}, "--seeds needs whole numbers from 0 to 4294967295 with commas"},
+        {{"--seeds", "1,2", "--simulate", "5", "--report", "r"}, "--seeds names 2 runs but --simulate asks for 5"},
+        {{"--simulate", "5"}, "--simulate needs --report FILE"},
     };
     for (const auto& c : cases) {
         const auto r = app::parseOptions(c.args);
