@@ -104,6 +104,8 @@ public:
     // stands still from the first that opens until the last closes.
     int choiceScreensOpen = 0;
     bool inBattleBeforeChoice = false;
+    // Sets the battle going, or, under an open choice, once the choice closes.
+    void battleGoesOn();
     float shuaTimeCount = 0;
     int waveTeamCount = 0;
     int shuaNumCount = 0;

@@ -289,7 +289,7 @@ void gameControl::closeNewWaveTips() {
     waveRushPerTime = shuaCount > 0 ? record.rushTime / static_cast<float>(shuaCount) : 0;
     if (w >= 1 && static_cast<std::size_t>(w - 1) < rushType.size()) waveRushType = rushType[static_cast<std::size_t>(w - 1)];
     resetData();
-    inBattle = true;
+    battleGoesOn();
 
     showRockerControls();
     if (eng::Node* knob = rockerNode.get()) knob->setAnchoredPosition({0, 0});
@@ -310,6 +310,15 @@ void gameControl::closeNewWaveTips() {
         sc->showTalkNode("", tools->getLocalString("enemyName311"), tools->getLocalString("sadanStartSpeak"), true,
                          [hub] { hub->changePause(-1); });
     }
+}
+
+// A choice screen still open (one a reward opened as the wave was announced) holds the battle
+// until it closes: the battle goes on then.
+void gameControl::battleGoesOn() {
+    if (choiceScreensOpen > 0)
+        inBattleBeforeChoice = true;
+    else
+        inBattle = true;
 }
 
 void gameControl::showChargeLamps(std::size_t slot) {

@@ -160,7 +160,7 @@ void statueObj::offerRevival() {
                 self->refreshBar();
             }
             battle->sc->haveReborn = true;
-            battle->inBattle = true;
+            battle->battleGoesOn();
             battle->getABuff(0, 3, 0);
             battle->storeSave("haveReborn", true);
             if (ask) ask->scene()->destroy(*ask);

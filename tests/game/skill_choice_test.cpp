@@ -243,6 +243,18 @@ TEST_F(SkillChoice, TheBattleGoesOnWhenTheLastOfTwoOpenScreensCloses) {
     EXPECT_EQ(pause(), 0);
 }
 
+// A reward's choice still open when the next wave begins: the wave waits for it, then goes on.
+TEST_F(SkillChoice, AWaveBegunUnderAnOpenChoiceGoesOnWhenItCloses) {
+    auto& battle = quietBattle();
+    battle.inBattle = false;  // between two waves
+    open(4);
+    battle.waveNum += 1;
+    battle.closeNewWaveTips();
+    EXPECT_FALSE(battle.inBattle) << "the choice holds the battle";
+    press("jump");
+    EXPECT_TRUE(battle.inBattle);
+}
+
 TEST_F(SkillChoice, AnInvalidTypeClosesAtOnce) {
     auto& battle = quietBattle();
     battle.setChooseSkillNode(5, [this] { ++closes; });
