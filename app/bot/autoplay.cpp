@@ -47,7 +47,7 @@ void Autoplay::afterFrame(app::App& game) {
     if (view_->battle && !inBattle_) {
         runStartFrame_ = game.framesRun();
         current_ = {};
-        mostAtTheStatue_ = 0;
+        mostAtTheStatue_ = -1;
     }
     followRun(game);
     if (settings_.waveBound > 0 && waveReached_ >= settings_.waveBound) {
@@ -101,7 +101,7 @@ void Autoplay::noteWhoIsAtTheStatue(const game::gameControl& gc) {
     for (const auto& e : gc.enemyNow)
         if (e && !e->isDown() && eng::distance(e->node().position().xy(), at) < kAtTheStatue) ++near[e->meta().id];
     int most = 0;
-    mostAtTheStatue_ = 0;
+    mostAtTheStatue_ = -1;
     for (const auto& [id, n] : near)
         if (n > most) {
             most = n;

@@ -35,7 +35,7 @@ struct RunRecord {
     bool won = false;
     bool ended = false;         // the battle was settled (not cut off at the wave bound)
     int wave = 0;               // the wave it reached
-    int lostTo = 0;             // the soldier most common by the statue when it fell, 0 if none
+    int lostTo = -1;            // the soldier most common by the statue when it fell, -1 if none
     long frames = 0;
     double gameSeconds = 0;
     std::vector<std::array<int, 2>> cards;  // every skill it held at the end: {id, level}
@@ -74,7 +74,7 @@ private:
     void followRun(app::App& game);
     void noteWhoIsAtTheStatue(const game::gameControl& gc);
     static constexpr float kAtTheStatue = 10;  // world units: a soldier this close is at it
-    int mostAtTheStatue_ = 0;                  // the soldier most common there at the last look
+    int mostAtTheStatue_ = -1;                 // the soldier most common there at the last look
 
     std::vector<RunRecord> runs_;
     RunRecord current_;

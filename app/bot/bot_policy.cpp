@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/scene/node.h"
+#include "engine/ui/image.h"
 
 namespace bot {
 namespace {
@@ -171,6 +172,13 @@ std::optional<Gesture> BotPolicy::playHome(const ScreenView& view) {
 }
 
 std::optional<std::pair<eng::Vec2, int>> BotPolicy::densestGroup(const ScreenView& view) const {
+    // Soldiers that rise again while one of them stands (the riders): once one is down, the
+    // weakest standing one is finished first, so that the rest follow before the first rises.
+    if (view.down > 0 && !view.marked.empty()) {
+        const auto weakest = std::min_element(view.markedHealth.begin(), view.markedHealth.end());
+        return std::pair{view.marked[static_cast<std::size_t>(weakest - view.markedHealth.begin())],
+                         knobs_.markedWeight * 2};
+    }
     std::optional<std::pair<eng::Vec2, int>> best;
     for (const eng::Vec2 centre : view.enemies) {
         int weight = 0;
@@ -224,14 +232,50 @@ std::optional<Gesture> BotPolicy::fight(const ScreenView& view) {
         return std::nullopt;
     }
     if (auto g = switchWeather(view)) return g;
-    if (group && group->second >= knobs_.handSkillCrowd)
-        for (int i = 0; i < 5; ++i)
-            if (const Pressable* skill = view.find("handSkillButtonParent", "handSkillButton" + std::to_string(i)))
-                return Gesture::tap(skill->centre);
+    if (auto g = useHandSkill(view, group ? group->second : 0)) return g;
     const eng::Node* bar = view.shown("selfBloodBar/energyBar/progress");
     if (!group || ScreenReader::fillOf(bar) < knobs_.attackFill) return std::nullopt;
     if (knobs_.useStick && view.stickCentre) return attackWithStick(view, group->first);
     return tapNear(view, group->first);
+    return std::nullopt;
+}
+
+namespace {
+
+// The share of a bar its "progress" fills, by width (how the game draws health); 1 unknown.
+float widthShare(const eng::Node* bar) {
+    const eng::Node* progress = bar ? bar->child("progress") : nullptr;
+    const float full = bar ? bar->rect().size.x : 0;
+    return progress && full > 0 ? progress->rect().size.x / full : 1;
+}
+
+// The sprite of the skill icon somewhere on a skill button.
+std::string skillIcon(const eng::Node& button) {
+    std::string sprite;
+    const_cast<eng::Node&>(button).forEach([&sprite](eng::Node& n) {
+        const auto* image = n.getComponent<eng::Image>();
+        if (sprite.empty() && image && image->atlas == "image/skill/skill") sprite = image->sprite;
+    });
+    return sprite;
+}
+
+}  // namespace
+
+bool BotPolicy::caresForTheStatue(const Pressable& skill) const {
+    if (!skill.node) return false;
+    const std::string icon = skillIcon(*skill.node);
+    return std::find(knobs_.statueCareIcons.begin(), knobs_.statueCareIcons.end(), icon) != knobs_.statueCareIcons.end();
+}
+
+std::optional<Gesture> BotPolicy::useHandSkill(const ScreenView& view, int groupWeight) const {
+    const float statueHealth = widthShare(view.shown("selfBloodBar"));
+    for (int i = 0; i < 5; ++i) {
+        const Pressable* skill = view.find("handSkillButtonParent", "handSkillButton" + std::to_string(i));
+        if (!skill) continue;
+        const bool wanted = caresForTheStatue(*skill) ? statueHealth < knobs_.statueCareBelow
+                                                      : groupWeight >= knobs_.handSkillCrowd;
+        if (wanted) return Gesture::tap(skill->centre);
+    }
     return std::nullopt;
 }
 

@@ -36,6 +36,10 @@ struct BotKnobs {
     float attackFill = 0.1f;         // the attack bar's fill that holds one attack
     int handSkillCrowd = 3;          // soldiers in the group before a hand skill is spent on it
     int markedWeight = 3;            // a named soldier (elite, boss) counts as this many
+    // Hand skills that look after the statue (known by their icons) are kept until its health
+    // bar is under this share; the others go at the soldiers.
+    std::array<std::string, 2> statueCareIcons{"skillHeal", "skillShield"};
+    float statueCareBelow = 0.6f;
     int weatherCrowd = 8;            // soldiers on the field before a weather is switched on
     int weatherCalm = 1;             // at most this many left and a weather goes off again
                                      // (a named soldier on the field keeps weathers on)
@@ -71,6 +75,8 @@ private:
     std::optional<Gesture> visitAllies(const ScreenView& view);
     std::optional<Gesture> buyTalent(const ScreenView& view);
     std::optional<Gesture> fight(const ScreenView& view);
+    std::optional<Gesture> useHandSkill(const ScreenView& view, int groupWeight) const;
+    bool caresForTheStatue(const Pressable& skill) const;
     std::optional<Gesture> switchWeather(const ScreenView& view);
     // The densest group's centre and its weight (soldiers, near ones double).
     std::optional<std::pair<eng::Vec2, int>> densestGroup(const ScreenView& view) const;

@@ -158,8 +158,9 @@ constexpr float kOverHeadSide = 70;    // screen pixels to either side
 
 struct OverHead {
     eng::Vec2 at;
-    bool down = false;  // a bar that shows no health left
+    float health = 1;  // the bar's fill
     bool taken = false;
+    bool down() const { return health <= 0.001f; }
 };
 
 std::optional<eng::Vec2> screenCentre(const eng::Node& n) {
@@ -192,17 +193,20 @@ void ScreenReader::sortSoldiers(ScreenView& view, const std::vector<eng::Vec2>& 
             if (child->name() != "bloodBar") continue;
             const eng::Node* progress = child->child("progress");
             const float full = child->rect().size.x;
-            const bool empty = progress && full > 0 && progress->rect().size.x <= full * 0.001f;
-            bars.push_back({*at, empty});
+            bars.push_back({*at, progress && full > 0 ? progress->rect().size.x / full : 1});
         }
     for (const eng::Vec2 feet : soldiers) {
         OverHead* bar = nearestOverHead(bars, feet);
         if (bar) bar->taken = true;
-        if (bar && bar->down) continue;
+        if (bar && bar->down()) {
+            ++view.down;
+            continue;
+        }
         view.enemies.push_back(feet);
         if (OverHead* name = nearestOverHead(names, feet)) {
             name->taken = true;
             view.marked.push_back(feet);
+            view.markedHealth.push_back(bar ? bar->health : 1);
         }
     }
 }

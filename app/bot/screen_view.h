@@ -34,6 +34,8 @@ struct ScreenView {
     std::vector<Pressable> pressables;  // in drawing order: later ones lie on top
     std::vector<eng::Vec2> enemies;     // screen points of the soldiers on the field that stand
     std::vector<eng::Vec2> marked;      // those of them that carry a name: elites, bosses, passers-by
+    std::vector<float> markedHealth;    // their bars' fill, 0..1 (1 while no bar is shown)
+    int down = 0;                       // soldiers whose bar shows them down, waiting to rise
     std::vector<eng::Vec2> allies;      // the figures of an ally offer
     std::optional<eng::Vec2> statue;
     bool battle = false;                // a battle's interface is up

@@ -91,7 +91,7 @@ json simulationTotals(const json& runs) {
         seconds += r.value("gameSeconds", 0.0);
         if (!won && r.value("ended", false)) {
             ++lossesByWave[r.value("wave", 0)];
-            if (const int by = r.value("lostTo", 0)) ++lostTo[by];
+            if (const int by = r.value("lostTo", -1); by >= 0) ++lostTo[by];
         }
         for (const json& c : r.value("cards", json::array())) {
             CardStats& stats = cards[c.at(0).get<int>()];

@@ -76,8 +76,7 @@ void gameControl::gameEnd(bool win, eng::Node* sadanNode) {
 }
 
 void gameControl::dropBattleTalk() {
-    if (!sc) return;
-    if (eng::Node* box = sc->talkNode.get()) box->setActive(false);
+    if (sc) sc->dropTalks();
 }
 
 void gameControl::reportTopSkillsByPack() {

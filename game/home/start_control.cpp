@@ -306,26 +306,53 @@ void startControl::showTalkNode(const std::string& headName, const std::string& 
         if (callBack) callBack();
         return;
     }
+    WaitingTalk talk{headName, speaker, dialog, close, std::move(callBack)};
+    // (A talk shown without its next button, the introductory battle's, waits for nothing.)
+    const eng::Node* shownNext = box->child("next");
+    if (talkAwaitsPress_ && box->activeSelf() && shownNext && shownNext->activeSelf()) {
+        talksWaiting_.push_back(std::move(talk));
+        return;
+    }
+    openTalk(talk);
+}
+
+void startControl::openTalk(const WaitingTalk& talk) {
+    eng::Node* box = talkNode.get();
+    if (!box) return;
     box->setActive(true);
-    setLabel(box, "name", speaker);
-    setLabel(box, "des", dialog);
+    talkAwaitsPress_ = true;
+    setLabel(box, "name", talk.speaker);
+    setLabel(box, "des", talk.dialog);
     if (eng::Node* next = box->child("next")) {
         next->setActive(true);
         if (auto* button = next->getComponent<eng::Button>()) {
             button->removeAllListeners();
             eng::Handle<eng::Node> boxHandle = box->handle();
+            eng::Handle<startControl> self = handleAs<startControl>();
             Tools* hub = tools;
-            button->addListener([boxHandle, close, callBack, hub] {
+            button->addListener([self, boxHandle, close = talk.close, callBack = talk.callBack, hub] {
                 if (hub) hub->playAudio("click");
+                if (self) self->talkAwaitsPress_ = false;
                 if (close && boxHandle) boxHandle->setActive(false);
                 if (callBack) callBack();
+                // The talk went on into one of its own, or the next that waited comes now.
+                if (!self || self->talkAwaitsPress_ || self->talksWaiting_.empty()) return;
+                WaitingTalk next = std::move(self->talksWaiting_.front());
+                self->talksWaiting_.pop_front();
+                self->openTalk(next);
             });
         }
     }
     if (eng::Node* head = box->child("head")) {
-        head->setActive(!headName.empty());
-        if (auto* image = head->getComponent<eng::Image>(); image && !headName.empty()) image->sprite = headName;
+        head->setActive(!talk.headName.empty());
+        if (auto* image = head->getComponent<eng::Image>(); image && !talk.headName.empty()) image->sprite = talk.headName;
     }
+}
+
+void startControl::dropTalks() {
+    talksWaiting_.clear();
+    talkAwaitsPress_ = false;
+    if (eng::Node* box = talkNode.get()) box->setActive(false);
 }
 
 gameControl* startControl::createBattle(const std::vector<std::array<int, 2>>& startSkill, bool load) {
@@ -446,7 +473,7 @@ void startControl::resetStart(bool handExit) {
     eng::Node* ui = UIParent.get();
     if (ui) ui->setActive(false);
     // A talk the battle had open goes with it; left open it would cover the start button.
-    if (eng::Node* box = talkNode.get()) box->setActive(false);
+    dropTalks();
 
     Tools* hub = tools;
     eng::Handle<eng::Node> uiHandle = ui ? ui->handle() : eng::Handle<eng::Node>();

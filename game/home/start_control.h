@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -122,8 +123,12 @@ public:
 
     // The talk box: speaker, line and head picture; "next" closes it when `close` is set and
     // then runs `callBack`.
+    // A talk that comes while another still waits for its press is shown after it (in the
+    // order they came), or the first one's closing action would be lost.
     void showTalkNode(const std::string& headName, const std::string& speaker, const std::string& dialog, bool close,
                       noFactorCall callBack);
+    // Hides the talk box and forgets the talks waiting behind it (their battle is gone).
+    void dropTalks();
     // Creates the battle object from "mainGame" under `gameParent` and starts the run.
     gameControl* createBattle(const std::vector<std::array<int, 2>>& startSkill, bool load);
     // The start-skill screen before a new run (start_control_start_skill.cpp): stones draw
@@ -182,6 +187,15 @@ public:
     void raiseCurse(int id);
 
 private:
+    struct WaitingTalk {
+        std::string headName, speaker, dialog;
+        bool close = false;
+        noFactorCall callBack;
+    };
+    void openTalk(const WaitingTalk& talk);
+    std::deque<WaitingTalk> talksWaiting_;
+    bool talkAwaitsPress_ = false;
+
     void openHomeScreen();
     void startComplianceSession();
     void startRun(bool load);

@@ -161,18 +161,19 @@ TEST(SimulationTotals, CountWinsLossesCardsAndAllies) {
     const nlohmann::json runs = nlohmann::json::parse(R"([
         {"won": true,  "ended": true, "wave": 21, "frames": 100, "gameSeconds": 10, "cards": [[3001, 2]], "allies": [4]},
         {"won": false, "ended": true, "wave": 20, "lostTo": 307, "frames": 50, "gameSeconds": 5, "cards": [[3001, 1], [1002, 0]], "allies": []},
-        {"won": false, "ended": true, "wave": 20, "lostTo": 307, "frames": 30, "gameSeconds": 3, "cards": [], "allies": [4, 7]},
+        {"won": false, "ended": true, "wave": 20, "lostTo": 0, "frames": 30, "gameSeconds": 3, "cards": [], "allies": [4, 7]},
+        {"won": false, "ended": true, "wave": 3, "lostTo": -1, "frames": 60, "gameSeconds": 6, "cards": [], "allies": []},
         {"failure": "frame 9: an error was logged", "wave": 3}
     ])");
     const nlohmann::json t = bot::simulationTotals(runs);
-    EXPECT_EQ(t["runs"], 4);
-    EXPECT_EQ(t["settled"], 3);
+    EXPECT_EQ(t["runs"], 5);
+    EXPECT_EQ(t["settled"], 4);
     EXPECT_EQ(t["failures"], 1);
     EXPECT_EQ(t["wins"], 1);
-    EXPECT_NEAR(t["winRate"].get<double>(), 1.0 / 3, 1e-9);
+    EXPECT_NEAR(t["winRate"].get<double>(), 1.0 / 4, 1e-9);
     EXPECT_NEAR(t["meanFrames"].get<double>(), 60, 1e-9);
-    EXPECT_EQ(t["lossesByWave"], nlohmann::json({{"20", 2}}));
-    EXPECT_EQ(t["lostTo"], nlohmann::json({{"307", 2}}));
+    EXPECT_EQ(t["lossesByWave"], nlohmann::json({{"20", 2}, {"3", 1}}));
+    EXPECT_EQ(t["lostTo"], nlohmann::json({{"0", 1}, {"307", 1}})) << "soldier 0 is a soldier; -1 is no one";
     EXPECT_EQ(t["cards"]["3001"]["taken"], 2);
     EXPECT_EQ(t["cards"]["3001"]["wins"], 1);
     EXPECT_EQ(t["cards"]["1002"]["winRate"], 0.0);

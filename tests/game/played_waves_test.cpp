@@ -237,6 +237,29 @@ TEST_F(PlayedWaves, ABossThatFallsWhileTheBattleStandsStillEndsItsWaveWhenItGoes
     EXPECT_TRUE(playUntilTheWaveEnds(3)) << "the wave outlived its boss";
 }
 
+// Two talks at once (a passer-by's parting words, then the angel's as the next wave begins): the
+// second waits for the first, and each one's closing action runs, its pause released with it.
+TEST_F(PlayedWaves, ATalkThatComesWhileAnotherIsOpenWaitsItsTurn) {
+    start(0);
+    std::vector<std::string> closed;
+    for (const char* who : {"first", "second"}) {
+        hub->changePause(1);
+        sc->showTalkNode("", who, who, true, [this, &closed, who] {
+            closed.push_back(who);
+            hub->changePause(-1);
+        });
+    }
+    ASSERT_TRUE(talkShown());
+    EXPECT_EQ(talkText(), "first");
+    closeTalk();
+    ASSERT_TRUE(talkShown()) << "the second talk comes after the first";
+    EXPECT_EQ(talkText(), "second");
+    closeTalk();
+    EXPECT_FALSE(talkShown());
+    EXPECT_EQ(closed, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(hub->pauseNum, 0);
+}
+
 // Leaving a run while the battle has something to say: the talk goes with the run. Its closing
 // action opened the race's reward or a passer-by's on an ended run, pausing the game for good,
 // and the home screen's fade then held at black.
