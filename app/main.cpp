@@ -40,16 +40,26 @@ std::string failureReplayPath(const app::App& game) {
     return "bot-failure-" + std::to_string(game.seed()) + ".replay.json";
 }
 
-void writeResult(const app::Options& options, const app::App& game, const bot::Autoplay& player) {
-    const bot::RunRecord& run = player.runs().empty() ? player.current() : player.runs().back();
+nlohmann::json runJson(const bot::RunRecord& run) {
     nlohmann::json cards = nlohmann::json::array();
     for (const auto& c : run.cards) cards.push_back({c[0], c[1]});
-    nlohmann::json result = {{"seed", game.seed()},         {"mode", options.autoplay},
-                             {"difficulty", options.difficulty}, {"won", run.won},
-                             {"ended", run.ended},          {"wave", run.wave},
-                             {"lostTo", run.lostTo},        {"frames", run.frames},
-                             {"gameSeconds", run.gameSeconds}, {"cards", cards},
-                             {"allies", run.allies}};
+    return {{"won", run.won},         {"ended", run.ended},   {"wave", run.wave},
+            {"lostTo", run.lostTo},   {"frames", run.frames}, {"gameSeconds", run.gameSeconds},
+            {"cards", cards},         {"allies", run.allies}};
+}
+
+// What the bot's run came to; a campaign also lists each of its runs, in order.
+void writeResult(const app::Options& options, const app::App& game, const bot::Autoplay& player) {
+    const bot::RunRecord& run = player.runs().empty() ? player.current() : player.runs().back();
+    nlohmann::json result = runJson(run);
+    result["seed"] = game.seed();
+    result["mode"] = options.autoplay;
+    result["difficulty"] = options.difficulty;
+    if (options.autoplay == "campaign") {
+        nlohmann::json all = nlohmann::json::array();
+        for (const auto& r : player.runs()) all.push_back(runJson(r));
+        result["runs"] = all;
+    }
     if (player.failed()) result["failure"] = player.failure();
     std::ofstream out(options.result, std::ios::trunc);
     out << result.dump() << '\n';

@@ -87,9 +87,9 @@ void Autoplay::followRun(app::App& game) {
     }
     // The battle has just been settled: its end screen is up.
     current_.ended = true;
-    const game::statueObj* statue = gc->statueNow.get();
-    current_.won = statue && statue->state != game::statueObj::statueState::death && gc->gameMode == 0 &&
-                   gc->waveNum >= 21;
+    // A won story run: the end screen shows its victory (the statue itself is gone by then).
+    const eng::Node* victory = endScreen->child("winBack");
+    current_.won = victory && victory->activeSelf() && gc->gameMode == 0;
     if (!current_.won) current_.lostTo = mostAtTheStatue_;
 }
 

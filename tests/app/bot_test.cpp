@@ -105,6 +105,26 @@ TEST_F(BotRules, TheBotFightsTheFirstWavesThroughTheInputAlone) {
     EXPECT_GT(gc->expNum, 0) << "soldiers fell to the bot's attacks";
 }
 
+// The bot's record of a run's end, won or lost, as its end screen shows it (by then the statue
+// itself is gone, so it cannot be asked).
+class RunEnds : public BotRules, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RunEnds, TheRunIsRecordedAsItsEndScreenShows) {
+    const bool win = GetParam();
+    start(0);
+    bot::Autoplay player(*game, {}, 11);
+    frames(2);
+    gc->waveNum = 21;
+    gc->gameEnd(win, nullptr);
+    for (int i = 0; i < 60 * 60 && !player.current().ended && player.runs().empty(); ++i) frames(1);
+    const bot::RunRecord& run = player.runs().empty() ? player.current() : player.runs().back();
+    ASSERT_TRUE(run.ended) << "the end screen came";
+    EXPECT_EQ(run.won, win);
+}
+
+INSTANTIATE_TEST_SUITE_P(WonAndLost, RunEnds, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Won" : "Lost"; });
+
 // With the stick, the bot switches it on in the battle's settings and fights the first waves
 // holding it toward the soldiers while a second finger taps the attack button.
 TEST_F(BotRules, TheBotSwitchesTheStickOnAndFightsWithIt) {
