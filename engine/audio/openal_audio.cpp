@@ -2,6 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
+#include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -235,7 +238,15 @@ private:
 std::unique_ptr<AudioSystem> createOpenAlAudio(const AudioOptions& options) {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // Every effect is made near full scale, so a few at once over the music add up past it:
+    // OpenAL Soft's output limiter turns the sum down smoothly instead of clipping it.
+    std::vector<ALCint> attributes;
+#ifdef ALC_OUTPUT_LIMITER_SOFT
+    if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter"))
+        attributes = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE};
+#endif
+    attributes.push_back(0);
+    ALCcontext* context = alcCreateContext(device, attributes.data());
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);

@@ -156,7 +156,107 @@ std::size_t toFrames(double seconds, int sampleRate) {
     return seconds > 0 ? static_cast<std::size_t>(std::llround(seconds * sampleRate)) : 0;
 }
 
+// A windowed-sinc low-pass for taking an oversampled render down to `factor` times fewer
+// samples. It passes up to about 0.38 of the final rate and is some 70 dB down by its Nyquist
+// (Blackman window), so what the oversampled render made above the final band is gone
+// rather than folded into it.
+std::vector<float> decimationFilter(int factor) {
+    const int half = 32 * factor;
+    const double cutoff = 0.42 / factor;  // of the oversampled rate; -6 dB point
+    std::vector<double> h(static_cast<std::size_t>(2 * half + 1));
+    double sum = 0;
+    for (int k = -half; k <= half; ++k) {
+        const double x = 2 * cutoff * k;
+        const double sinc = k == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
+        const double w = static_cast<double>(k + half) / (2 * half);
+        const double window = 0.42 - 0.5 * std::cos(2 * kPi * w) + 0.08 * std::cos(4 * kPi * w);
+        h[static_cast<std::size_t>(k + half)] = sinc * window;
+        sum += sinc * window;
+    }
+    std::vector<float> taps(h.size());
+    for (std::size_t i = 0; i < h.size(); ++i) taps[i] = static_cast<float>(h[i] / sum);
+    return taps;
+}
+
+// Every kOversample-th sample of the low-passed render.
+std::vector<float> decimate(const std::vector<float>& high, std::size_t frames) {
+    static const std::vector<float> h = decimationFilter(kOversample);
+    const auto half = static_cast<std::ptrdiff_t>(h.size() / 2);
+    const auto size = static_cast<std::ptrdiff_t>(high.size());
+    std::vector<float> out(frames, 0.0f);
+    for (std::size_t j = 0; j < frames; ++j) {
+        const auto centre = static_cast<std::ptrdiff_t>(j) * kOversample;
+        const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, centre - half);
+        const std::ptrdiff_t to = std::min(size - 1, centre + half);
+        const float* taps = h.data() + (from - centre + half);
+        const float* in = high.data() + from;
+        const std::ptrdiff_t count = to - from + 1;
+        // Four running sums: the compiler may then vectorise it, which a single one forbids.
+        float acc[4] = {0, 0, 0, 0};
+        std::ptrdiff_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            for (int lane = 0; lane < 4; ++lane) acc[lane] += taps[i + lane] * in[i + lane];
+        for (; i < count; ++i) acc[0] += taps[i] * in[i];
+        out[j] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    }
+    return out;
+}
+
+// Bends every sample past the knee smoothly towards the ceiling (same slope at the knee,
+// never reaching the ceiling): the few spikes of a crack or a thump are tamed without the
+// edge a hard clip would add.
+void softLimit(std::vector<float>& samples) {
+    const double knee = kEffectKnee;
+    const double room = kEffectCeiling - kEffectKnee;
+    for (float& s : samples) {
+        const double a = std::fabs(s);
+        if (a <= knee) continue;
+        const double bent = knee + room * std::tanh((a - knee) / room);
+        s = static_cast<float>(s < 0 ? -bent : bent);
+    }
+}
+
+// Where a seamless loop should begin: a voice starts playing it from its first sample, so that
+// sample should be near zero and the signal calm there, or the start pops. The loop is
+// circular, so any sample may be the first and the last still runs on into it.
+std::size_t calmestStart(const std::vector<float>& s) {
+    const std::size_t n = s.size();
+    if (n < 3) return 0;
+    std::size_t best = 0;
+    double bestScore = 1e300;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double before = s[(i + n - 2) % n];
+        const double prev = s[(i + n - 1) % n];
+        const double here = s[i];
+        const double next = s[(i + 1) % n];
+        // Near zero, a small step into it, and the slope bending little on either side.
+        const double score = std::fabs(here) + std::fabs(here - prev) +
+                             std::fabs(here - 2 * prev + before) +
+                             std::fabs(next - 2 * here + prev);
+        if (score < bestScore) bestScore = score, best = i;
+    }
+    return best;
+}
+
 }  // namespace
+
+double loudness(const std::vector<float>& samples, int sampleRate) {
+    const std::size_t slice = std::max<std::size_t>(1, toFrames(0.01, sampleRate));
+    std::vector<double> power;
+    for (std::size_t at = 0; at < samples.size(); at += slice) {
+        const std::size_t end = std::min(samples.size(), at + slice);
+        double sum = 0;
+        for (std::size_t i = at; i < end; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        power.push_back(sum / static_cast<double>(end - at));
+    }
+    if (power.empty()) return 0;
+    const double loudest = *std::max_element(power.begin(), power.end());
+    double sum = 0;
+    int count = 0;
+    for (double p : power)
+        if (p >= loudest * 0.01) sum += p, ++count;  // within 20 dB
+    return std::sqrt(sum / count);
+}
 
 double midiFrequency(double midi) {
     return 440.0 * std::exp2((midi - 69) / 12);
@@ -318,7 +418,10 @@ SoundClip renderEffect(const Effect& effect, std::string name) {
             s = static_cast<float>(s * std::cos(theta) + buffer[warm + k] * std::sin(theta));
         }
         removeDc(clip.samples);
-        normalise(clip.samples, kEffectPeak * effect.volume);
+        std::rotate(clip.samples.begin(),
+                    clip.samples.begin() + static_cast<std::ptrdiff_t>(calmestStart(clip.samples)),
+                    clip.samples.end());
+        normalise(clip.samples, kBedPeak * effect.volume);
         clip.loops = true;
         return clip;
     }
@@ -327,12 +430,14 @@ SoundClip renderEffect(const Effect& effect, std::string name) {
     for (int k = 0; k <= effect.repeatCount; ++k)
         for (const Voice& v : effect.voices)
             seconds = std::max(seconds, k * effect.repeatInterval + v.delay + v.envelope.length());
-    clip.samples.assign(toFrames(seconds, fs), 0.0f);
+    const std::size_t frames = toFrames(seconds, fs);
+    const int high = fs * kOversample;
+    std::vector<float> render(frames * kOversample, 0.0f);
     for (int k = 0; k <= effect.repeatCount; ++k) {
         for (std::size_t i = 0; i < effect.voices.size(); ++i) {
             const Voice& v = effect.voices[i];
-            const std::size_t offset = toFrames(k * effect.repeatInterval + v.delay, fs);
-            if (offset >= clip.samples.size()) continue;
+            const std::size_t offset = toFrames(k * effect.repeatInterval + v.delay, high);
+            if (offset >= render.size()) continue;
             Cue cue;
             cue.frequency = v.frequency;
             cue.transpose = k * effect.repeatTranspose;
@@ -341,10 +446,32 @@ SoundClip renderEffect(const Effect& effect, std::string name) {
             cue.seed =
                 seedOf(effect.seed, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k));
             cue.gain = v.volume * std::pow(effect.repeatGain, k);
-            renderVoice(v, cue, fs, clip.samples.data() + offset, clip.samples.size() - offset);
+            renderVoice(v, cue, high, render.data() + offset, render.size() - offset);
         }
     }
-    normalise(clip.samples, kEffectPeak * effect.volume);
+    // Loudness is what the player hears, so it is measured on the clip at its own rate. A
+    // clip loud enough to need the limiter is limited while still oversampled, so the harmonics
+    // the bend adds are filtered out on the way down instead of folding back.
+    clip.samples = decimate(render, frames);
+    const double level = loudness(clip.samples, fs);
+    if (level > 1e-9) {
+        const auto scale = static_cast<float>(kEffectLoudness * effect.volume / level);
+        const bool bends = std::any_of(render.begin(), render.end(),
+                                       [&](float s) { return std::fabs(s * scale) > kEffectKnee; });
+        if (bends) {
+            for (float& s : render) s *= scale;
+            softLimit(render);
+            clip.samples = decimate(render, frames);
+        } else {
+            for (float& s : clip.samples) s *= scale;
+        }
+    }
+    // The filter's ringing can lift a bent peak a little; the whole clip comes down with it.
+    const float peak = clip.peak();
+    if (peak > kEffectCeiling) {
+        const float down = kEffectCeiling / peak;
+        for (float& s : clip.samples) s *= down;
+    }
     return clip;
 }
 

@@ -12,10 +12,21 @@
 
 namespace eng::synth {
 
-// Peak levels after normalisation. Effects stay below the music's peaks so that no effect
-// drowns the tune; the title's deliberate double-volume impact still fits under full scale.
-constexpr float kMusicPeak = 0.6f;
-constexpr float kEffectPeak = 0.45f;
+// The mix. A hit, a click or a coin has to be heard over the tune, so effects are made by
+// loudness rather than by peak, at about twice the music's loudness (+6 dB): the music peaks
+// at kMusicPeak (its loudness comes out near 0.1), every effect's loud part at volume 1 has the
+// loudness kEffectLoudness. Peaks that loudness would push past kEffectKnee are bent down
+// smoothly so none reaches kEffectCeiling: no effect clips, however spiky. Weather beds sit
+// under the music, as ambience should.
+constexpr float kMusicPeak = 0.42f;
+constexpr float kBedPeak = 0.32f;
+constexpr float kEffectLoudness = 0.24f;  // RMS of the loud part (see loudness())
+constexpr float kEffectKnee = 0.6f;
+constexpr float kEffectCeiling = 0.95f;
+// Effects are rendered at this many times their rate and low-passed on the way down, so
+// bright square blips (click, coins) keep no partials past Nyquist to fold back as harsh
+// inharmonic whine.
+constexpr int kOversample = 4;
 
 enum class Wave { square, triangle, saw, sine, noise };
 // white: smooth hiss; lfsr: the 1-bit long-period noise of 8-bit consoles; metal: their short
@@ -86,7 +97,7 @@ struct Voice {
 
 struct Effect {
     int sampleRate = 44100;
-    double volume = 1;  // share of kEffectPeak, at most 1
+    double volume = 1;  // share of kEffectLoudness (of kBedPeak for a loop), at most 1
     std::uint32_t seed = 1;
     std::vector<Voice> voices;
     // Echo-like repeats of the whole sound: count more copies, interval apart, each gain times
@@ -151,6 +162,10 @@ void renderVoice(const Voice& voice, const Cue& note, int sampleRate, float* out
 
 SoundClip renderEffect(const Effect& effect, std::string name);
 SoundClip renderSong(const Song& song, std::string name);
+
+// RMS over the loud part of a sound: its 10 ms slices within 20 dB of the loudest one, so a
+// long quiet tail does not make a sound count as quiet.
+double loudness(const std::vector<float>& samples, int sampleRate);
 
 // Frequency of a MIDI note (69 = A4 = 440 Hz).
 double midiFrequency(double midi);

@@ -45,7 +45,8 @@ void startControl::playTitleAnimation() {
 
 eng::Routine startControl::titleSequence() {
     co_await eng::wait(0.2f);
-    tools->playAudio("fireHit", false, 2);
+    // The impact is made as loud as an effect may be; any louder would clip.
+    tools->playAudio("fireHit", false, 1);
     co_await eng::wait(0.1f);
     for (const char* piece : {"kelvar", "lurrek", "pirelo"}) showSparks(titleGroup.get(), piece, true);
     co_await eng::wait(0.7f);

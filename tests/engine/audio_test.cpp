@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -108,16 +109,100 @@ void expectSeamless(const SoundClip& c) {
     EXPECT_LT(std::fabs(mean(c.samples)), 1e-3) << c.name << " has a DC offset";
 }
 
+// RMS over the loud part of a sound: its 10 ms slices within 20 dB of the loudest, so a
+// short blip is not judged by the silence of its tail.
+double loudRms(const SoundClip& c) {
+    const std::size_t w = static_cast<std::size_t>(c.sampleRate / 100);
+    std::vector<double> slices;
+    for (std::size_t at = 0; at + w <= c.frames(); at += w)
+        slices.push_back(rms(c.samples, at, at + w));
+    if (slices.empty()) return rms(c.samples, 0, c.frames());
+    const double loudest = *std::max_element(slices.begin(), slices.end());
+    double sum = 0;
+    int n = 0;
+    for (double r : slices)
+        if (r >= 0.1 * loudest) sum += r * r, ++n;
+    return std::sqrt(sum / n);
+}
+
+// Power in each bin of the spectrum of samples [from, from + count), zero-padded to a power of
+// two, optionally through a Hann window; bin k is k * rate / size Hz.
+std::vector<double> powerSpectrum(const std::vector<float>& s, std::size_t from, std::size_t count,
+                                  bool hann) {
+    std::size_t size = 1;
+    while (size < count) size *= 2;
+    std::vector<std::complex<double>> x(size);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double w =
+            hann ? 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / (count - 1)) : 1.0;
+        x[i] = s[from + i] * w;
+    }
+    for (std::size_t i = 1, j = 0; i < size; ++i) {
+        std::size_t bit = size >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+    for (std::size_t len = 2; len <= size; len *= 2) {
+        const std::complex<double> step = std::polar(1.0, -2 * M_PI / static_cast<double>(len));
+        for (std::size_t i = 0; i < size; i += len) {
+            std::complex<double> w = 1;
+            for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
+                const auto a = x[i + k];
+                const auto b = x[i + k + len / 2] * w;
+                x[i + k] = a + b;
+                x[i + k + len / 2] = a - b;
+            }
+        }
+    }
+    std::vector<double> power(size / 2 + 1);
+    for (std::size_t k = 0; k < power.size(); ++k) power[k] = std::norm(x[k]);
+    return power;
+}
+
+// The share of a clip's energy above `hz`.
+double shareAbove(const SoundClip& c, double hz) {
+    const auto power = powerSpectrum(c.samples, 0, c.frames(), false);
+    const double binHz = c.sampleRate / (2.0 * static_cast<double>(power.size() - 1));
+    double high = 0, total = 0;
+    for (std::size_t k = 0; k < power.size(); ++k) {
+        total += power[k];
+        if (static_cast<double>(k) * binHz > hz) high += power[k];
+    }
+    return total > 0 ? high / total : 0;
+}
+
 SoundClip effect(const std::string& voices, const std::string& top = "") {
     return eng::synth::synthesizeEffect("{" + top + R"("voices": [)" + voices + "]}", "voice/test");
 }
 
 // --- the game's own sounds -----------------------------------------------------------------
 
-const char* const kEffects[] = {"click",       "card",      "drawStartSkill", "gold",   "addWall",
-                                "electricHit", "lightBall", "killAll",        "fireHit"};
-const char* const kMusic[] = {"mainBgm", "battleBgm", "bossBgm", "sadanBgm"};
-const char* const kBeds[] = {"smallRain", "bigRain", "smallWind", "bigWind"};
+// Where each clip sits in the mix. It names every clip the game ships (checked below), so a
+// new sound cannot slip past these checks.
+enum class Role { effect, music, bed };
+struct Placed {
+    const char* name;
+    Role role;
+    bool bright;  // high square blips, where partials past Nyquist would fold back
+};
+const Placed kMix[] = {
+    {"click", Role::effect, true},           {"card", Role::effect, false},
+    {"drawStartSkill", Role::effect, false}, {"gold", Role::effect, true},
+    {"addWall", Role::effect, false},        {"electricHit", Role::effect, false},
+    {"lightBall", Role::effect, false},      {"killAll", Role::effect, false},
+    {"fireHit", Role::effect, false},        {"mainBgm", Role::music, false},
+    {"battleBgm", Role::music, false},       {"bossBgm", Role::music, false},
+    {"sadanBgm", Role::music, false},        {"smallRain", Role::bed, false},
+    {"bigRain", Role::bed, false},           {"smallWind", Role::bed, false},
+    {"bigWind", Role::bed, false},
+};
+std::vector<std::string> named(Role role) {
+    std::vector<std::string> out;
+    for (const Placed& p : kMix)
+        if (p.role == role) out.emplace_back(p.name);
+    return out;
+}
 
 class AuthoredSounds : public ::testing::Test {
 protected:
@@ -152,48 +237,88 @@ TEST_F(AuthoredSounds, EveryFileSynthesisesIntoASensibleClip) {
         // Sound all through: no clip is mostly silence.
         EXPECT_GT(rms(clip->samples, 0, clip->samples.size()), 0.01);
     }
-    for (const char* name : kEffects)
+    for (const std::string& name : named(Role::effect))
         if (auto c = get(name)) {
             EXPECT_FALSE(c->loops) << name;
             EXPECT_LT(c->seconds(), 2.0) << name << " is not short";
         }
-    for (const char* name : kMusic)
+    for (const std::string& name : named(Role::music))
         if (auto c = get(name)) {
             EXPECT_TRUE(c->loops) << name;
             EXPECT_GE(c->seconds(), 30.0) << name;
             EXPECT_LE(c->seconds(), 60.0) << name;
         }
-    for (const char* name : kBeds)
+    for (const std::string& name : named(Role::bed))
         if (auto c = get(name)) {
             EXPECT_TRUE(c->loops) << name;
             EXPECT_GE(c->seconds(), 5.0) << name;
         }
 }
 
-TEST_F(AuthoredSounds, EffectsStayUnderTheMusicsPeaks) {
-    float quietestMusic = 1;
-    for (const char* name : kMusic)
-        if (auto c = get(name)) quietestMusic = std::min(quietestMusic, c->peak());
-    for (const char* name : kEffects)
-        if (auto c = get(name)) {
-            EXPECT_LE(c->peak(), quietestMusic) << name;
+// Every effect's loud part is at least this many times the loudest tune's RMS (+3.5 dB), so a
+// hit, a click or a coin is heard over any music.
+constexpr double kOverMusic = 1.5;
+// At most this share of a bright blip's energy lies in the top tenth of its band (-50 dB).
+constexpr double kNearNyquist = 1e-5;
+
+TEST_F(AuthoredSounds, EveryClipHasItsPlaceInTheMix) {
+    EXPECT_EQ(std::size(kMix), library->clips().size());
+    for (const auto& clip : library->clips())
+        EXPECT_TRUE(std::any_of(
+            std::begin(kMix), std::end(kMix),
+            [&](const Placed& p) { return clip->name == "voice/" + std::string(p.name); }))
+            << clip->name << " has no place in the mix table";
+
+    double loudestMusic = 0;
+    for (const Placed& p : kMix)
+        if (auto c = p.role == Role::music ? get(p.name) : nullptr)
+            loudestMusic = std::max(loudestMusic, rms(c->samples, 0, c->frames()));
+    ASSERT_GT(loudestMusic, 0.01);
+
+    for (const Placed& p : kMix) {
+        SCOPED_TRACE(p.name);
+        auto c = get(p.name);
+        if (!c) continue;
+        // Nothing clips: no sample reaches full scale, in the floats or in what the device gets.
+        EXPECT_LT(c->peak(), 1.0f);
+        const auto pcm = c->pcm16();
+        EXPECT_EQ(std::count_if(pcm.begin(), pcm.end(),
+                                [](std::int16_t v) { return v == 32767 || v == -32768; }),
+                  0);
+        EXPECT_EQ(c->loops, p.role != Role::effect);
+        if (c->loops) {
+            // The seam is no jump: the step from the last sample to the first is no larger than
+            // a typical (RMS) step inside the loop, and the slope bends there no more than it
+            // typically does from one sample to the next.
+            const auto& s = c->samples;
+            const std::size_t n = s.size();
+            auto at = [&](std::ptrdiff_t i) {
+                return static_cast<double>(s[static_cast<std::size_t>(
+                    (i + static_cast<std::ptrdiff_t>(n)) % static_cast<std::ptrdiff_t>(n))]);
+            };
+            double steps = 0, bends = 0;
+            for (std::size_t i = 2; i < n; ++i) {
+                steps += std::pow(s[i] - s[i - 1], 2);
+                bends += std::pow(static_cast<double>(s[i]) - 2.0 * s[i - 1] + s[i - 2], 2);
+            }
+            const double typicalStep = std::sqrt(steps / static_cast<double>(n - 2));
+            const double typicalBend = std::sqrt(bends / static_cast<double>(n - 2));
+            EXPECT_LE(std::fabs(at(0) - at(-1)), typicalStep);
+            EXPECT_LE(std::fabs(at(0) - 2 * at(-1) + at(-2)), typicalBend);
+            EXPECT_LE(std::fabs(at(1) - 2 * at(0) + at(-1)), typicalBend);
+        } else {
+            EXPECT_GE(loudRms(*c), kOverMusic * loudestMusic);
         }
-    for (const char* name : kBeds)
-        if (auto c = get(name)) {
-            EXPECT_LE(c->peak(), quietestMusic) << name;
+        if (p.bright) {
+            EXPECT_LT(shareAbove(*c, 0.9 * c->sampleRate / 2), kNearNyquist);
         }
-    // The title plays the impact at twice its volume; that must still not clip.
-    if (auto fire = get("fireHit")) {
-        const auto pcm = fire->pcm16(2.0f);
-        EXPECT_LT(2.0f * fire->peak(), 1.0f);
-        EXPECT_EQ(std::count(pcm.begin(), pcm.end(), std::int16_t{32767}), 0);
     }
 }
 
 TEST_F(AuthoredSounds, LoopsHaveNoSeam) {
-    for (const char* name : kMusic)
+    for (const std::string& name : named(Role::music))
         if (auto c = get(name)) expectSeamless(*c);
-    for (const char* name : kBeds)
+    for (const std::string& name : named(Role::bed))
         if (auto c = get(name)) expectSeamless(*c);
 }
 
@@ -206,7 +331,7 @@ TEST_F(AuthoredSounds, EffectsAreDistinct) {
         std::vector<double> values;
     };
     std::vector<Print> prints;
-    for (const char* name : kEffects) {
+    for (const std::string& name : named(Role::effect)) {
         auto c = get(name);
         if (!c) continue;
         Print p{name, c->seconds(), {}};
@@ -266,7 +391,8 @@ TEST(Synthesis, ParametersShowInTheSamples) {
         {"square", R"({"wave": "square", "frequency": 441, )" + sustain + "}",
          [](const SoundClip& c) {
              EXPECT_NEAR(zeroCrossings(c.samples, 0, c.frames()), 441, 4);
-             EXPECT_GT(rms(c.samples, 0, c.frames()) / c.peak(), 0.9);  // flat top
+             // Flat top (a sine is at 0.71); a band-limited edge overshoots a little.
+             EXPECT_GT(rms(c.samples, 0, c.frames()) / c.peak(), 0.85);
          }},
         {"narrow square", R"({"wave": "square", "duty": 0.125, "frequency": 441, )" + sustain + "}",
          [](const SoundClip& c) {
@@ -283,10 +409,12 @@ TEST(Synthesis, ParametersShowInTheSamples) {
         {"saw", R"({"wave": "saw", "frequency": 441, )" + sustain + "}",
          [](const SoundClip& c) {
              EXPECT_NEAR(zeroCrossings(c.samples, 0, c.frames()), 441, 4);
-             EXPECT_NEAR(rms(c.samples, 0, c.frames()) / c.peak(), 1 / std::sqrt(3.0), 0.05);
-             // Slow rise, sudden fall: more big downward steps than upward ones.
+             // A ramp's RMS, less a little for the overshoot of its band-limited drop.
+             EXPECT_NEAR(rms(c.samples, 0, c.frames()) / c.peak(), 1 / std::sqrt(3.0), 0.08);
+             // Slow rise, sudden fall: more big downward steps than upward ones (the drop's
+             // ringing climbs back in steps under a quarter of the peak).
              int down = 0, up = 0;
-             const float big = 0.1f * c.peak();
+             const float big = 0.25f * c.peak();
              for (std::size_t i = 1; i < c.frames(); ++i) {
                  const float d = c.samples[i] - c.samples[i - 1];
                  down += d < -big;
@@ -368,8 +496,50 @@ TEST(Synthesis, ParametersShowInTheSamples) {
         SCOPED_TRACE(k.what);
         const SoundClip clip = effect(k.voice);
         ASSERT_FALSE(clip.samples.empty());
-        EXPECT_NEAR(clip.peak(), eng::synth::kEffectPeak, 1e-4);
+        // Made to the effects' loudness, its peaks held under the ceiling. Only a sound whose
+        // spikes the limiter had to bend (its peak above the knee) comes out quieter.
+        const double loudness = loudRms(clip);
+        EXPECT_LE(clip.peak(), eng::synth::kEffectCeiling);
+        EXPECT_LT(loudness, 1.05 * eng::synth::kEffectLoudness);
+        if (clip.peak() < eng::synth::kEffectKnee) {
+            EXPECT_GT(loudness, 0.95 * eng::synth::kEffectLoudness);
+        } else {
+            EXPECT_GT(loudness, 0.5 * eng::synth::kEffectLoudness);
+        }
         k.check(clip);
+    }
+}
+
+TEST(Synthesis, HighNotesDoNotFoldBack) {
+    // A steady bright tone: every partial the synthesiser cannot keep under Nyquist must be
+    // gone, not folded back as a whine between the harmonics. So nearly all the energy lies on
+    // multiples of the pitch.
+    struct Case {
+        const char* wave;
+        double duty;
+        double hz;
+    };
+    const Case cases[] = {
+        {"square", 0.5, 987.77}, {"square", 0.25, 1760}, {"square", 0.125, 2637},
+        {"square", 0.5, 3520},   {"saw", 0, 1760},       {"saw", 0, 4186},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.wave) + " " + std::to_string(k.hz));
+        const std::string duty = k.duty > 0 ? R"("duty": )" + std::to_string(k.duty) + ", " : "";
+        const SoundClip c =
+            effect(std::string(R"({"wave": ")") + k.wave + R"(", )" + duty + R"("frequency": )" +
+                   std::to_string(k.hz) + R"(, "envelope": {"sustain": 0.5}})");
+        const std::size_t count = 16384;
+        ASSERT_GT(c.frames(), count + 2000);
+        const auto power = powerSpectrum(c.samples, (c.frames() - count) / 2, count, true);
+        const double binHz = c.sampleRate / static_cast<double>(count);
+        double between = 0, total = 0;
+        for (std::size_t b = 0; b < power.size(); ++b) {
+            const double hz = static_cast<double>(b) * binHz;
+            total += power[b];
+            if (std::fabs(hz - std::round(hz / k.hz) * k.hz) > 40) between += power[b];
+        }
+        EXPECT_LT(between / total, 1e-5);  // -50 dB
     }
 }
 
