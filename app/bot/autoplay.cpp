@@ -1,5 +1,7 @@
 #include "app/bot/autoplay.h"
 
+#include <algorithm>
+
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
 #include <map>
@@ -75,10 +77,12 @@ void Autoplay::followRun(app::App& game) {
     current_.cards.clear();
     for (const auto* pack : {&gc->handSkillPack, &gc->statueSkillPack, &gc->blessSkillPack})
         current_.cards.insert(current_.cards.end(), pack->begin(), pack->end());
-    current_.allies.clear();
+    // Every ally figure the offers between waves showed the run.
     for (const auto* side : {&gc->npc, &gc->hellNpc})
         for (const auto& ally : *side)
-            if (const auto* npc = ally ? ally->getComponent<game::npcObj>() : nullptr) current_.allies.push_back(npc->id);
+            if (const auto* npc = ally ? ally->getComponent<game::npcObj>() : nullptr)
+                if (std::find(current_.alliesOffered.begin(), current_.alliesOffered.end(), npc->id) == current_.alliesOffered.end())
+                    current_.alliesOffered.push_back(npc->id);
     const eng::Node* endScreen = gc->endDarkBack.get();
     if (!endScreen || !endScreen->activeInHierarchy()) {
         // Who stands by the statue, looked at twice a second: at the end the field is cleared.

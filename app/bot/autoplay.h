@@ -39,7 +39,7 @@ struct RunRecord {
     long frames = 0;
     double gameSeconds = 0;
     std::vector<std::array<int, 2>> cards;  // every skill it held at the end: {id, level}
-    std::vector<int> allies;                // the allies standing with it at the end, by id
+    std::vector<int> alliesOffered;         // every ally figure its offers showed, by id
 };
 
 class Autoplay : public app::FrameObserver {

@@ -98,7 +98,7 @@ json simulationTotals(const json& runs) {
             ++stats.taken;
             stats.wins += won;
         }
-        for (const json& a : r.value("allies", json::array())) {
+        for (const json& a : r.value("alliesOffered", json::array())) {
             CardStats& stats = allies[a.get<int>()];
             ++stats.taken;
             stats.wins += won;
@@ -119,7 +119,7 @@ json simulationTotals(const json& runs) {
         byAlly[std::to_string(id)] = {{"taken", c.taken},
                                       {"wins", c.wins},
                                       {"winRate", c.taken ? static_cast<double>(c.wins) / c.taken : 0.0}};
-    totals["allies"] = byAlly;
+    totals["alliesOffered"] = byAlly;
     totals["lossesByWave"] = byWave;
     totals["lostTo"] = byEnemy;
     totals["cards"] = byCard;

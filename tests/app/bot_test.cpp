@@ -179,10 +179,10 @@ TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
 // and ally's share of the wins; a run that broke a rule counts only as a failure.
 TEST(SimulationTotals, CountWinsLossesCardsAndAllies) {
     const nlohmann::json runs = nlohmann::json::parse(R"([
-        {"won": true,  "ended": true, "wave": 21, "frames": 100, "gameSeconds": 10, "cards": [[3001, 2]], "allies": [4]},
-        {"won": false, "ended": true, "wave": 20, "lostTo": 307, "frames": 50, "gameSeconds": 5, "cards": [[3001, 1], [1002, 0]], "allies": []},
-        {"won": false, "ended": true, "wave": 20, "lostTo": 0, "frames": 30, "gameSeconds": 3, "cards": [], "allies": [4, 7]},
-        {"won": false, "ended": true, "wave": 3, "lostTo": -1, "frames": 60, "gameSeconds": 6, "cards": [], "allies": []},
+        {"won": true,  "ended": true, "wave": 21, "frames": 100, "gameSeconds": 10, "cards": [[3001, 2]], "alliesOffered": [4]},
+        {"won": false, "ended": true, "wave": 20, "lostTo": 307, "frames": 50, "gameSeconds": 5, "cards": [[3001, 1], [1002, 0]], "alliesOffered": []},
+        {"won": false, "ended": true, "wave": 20, "lostTo": 0, "frames": 30, "gameSeconds": 3, "cards": [], "alliesOffered": [4, 7]},
+        {"won": false, "ended": true, "wave": 3, "lostTo": -1, "frames": 60, "gameSeconds": 6, "cards": [], "alliesOffered": []},
         {"failure": "frame 9: an error was logged", "wave": 3}
     ])");
     const nlohmann::json t = bot::simulationTotals(runs);
@@ -197,9 +197,9 @@ TEST(SimulationTotals, CountWinsLossesCardsAndAllies) {
     EXPECT_EQ(t["cards"]["3001"]["taken"], 2);
     EXPECT_EQ(t["cards"]["3001"]["wins"], 1);
     EXPECT_EQ(t["cards"]["1002"]["winRate"], 0.0);
-    EXPECT_EQ(t["allies"]["4"]["taken"], 2);
-    EXPECT_NEAR(t["allies"]["4"]["winRate"].get<double>(), 0.5, 1e-9);
-    EXPECT_EQ(t["allies"]["7"]["wins"], 0);
+    EXPECT_EQ(t["alliesOffered"]["4"]["taken"], 2);
+    EXPECT_NEAR(t["alliesOffered"]["4"]["winRate"].get<double>(), 0.5, 1e-9);
+    EXPECT_EQ(t["alliesOffered"]["7"]["wins"], 0);
 }
 
 }  // namespace
