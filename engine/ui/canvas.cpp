@@ -43,7 +43,7 @@ Rect intersect(const Rect& a, const Rect& b) {
 template <class F>
 void forEachUi(Node& n, F&& f) {
     for (const auto& c : n.components())
-        if (auto* b = dynamic_cast<UiBehaviour*>(c.get()); b && b->isActiveAndEnabled()) f(*b);
+        if (auto* b = componentCast<UiBehaviour>(c.get()); b && b->isActiveAndEnabled()) f(*b);
 }
 
 // Where a node would be laid out, without its transforms, for nodes the last layout missed.
@@ -110,7 +110,7 @@ Vec2 UiBehaviour::screenToLocal(Vec2 screen) const {
 bool UiBehaviour::groupsAllowInteraction() const {
     for (const Node* n = &node(); n; n = n->parent()) {
         for (const auto& c : n->components())
-            if (auto* g = dynamic_cast<CanvasGroup*>(c.get());
+            if (auto* g = componentCast<CanvasGroup>(c.get());
                 g && g->enabled() && !g->interactable)
                 return false;
         if (n->getComponent<Canvas>()) break;
@@ -155,7 +155,7 @@ void Canvas::visit(Node& n, const Rect& parentRect, const Affine2& parentMatrix,
     }
     at.toCanvas = m;
     for (const auto& c : n.components())
-        if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && g->enabled()) {
+        if (auto* g = componentCast<CanvasGroup>(c.get()); g && g->enabled()) {
             at.alpha *= g->alpha;
             at.blocksRaycasts = at.blocksRaycasts && g->blocksRaycasts;
             at.interactable = at.interactable && g->interactable;
@@ -257,7 +257,7 @@ std::vector<Canvas*> activeCanvases(Scene& scene) {
     scene.root().forEach(
         [&](Node& n) {
             for (const auto& c : n.components())
-                if (auto* canvas = dynamic_cast<Canvas*>(c.get());
+                if (auto* canvas = componentCast<Canvas>(c.get());
                     canvas && canvas->isActiveAndEnabled())
                     out.push_back(canvas);
         },
