@@ -4,11 +4,12 @@
 // handlers) ask the same question of the same few dozen concrete types over and over, every
 // frame, and a failing dynamic_cast through a deep or multiple hierarchy compares type names
 // level by level. For one concrete type the answer is fixed: either it holds no T, or the T
-// lies at the same distance from its Component in every object of that type. So the first
-// cast of each concrete type is a real dynamic_cast and every later one a lookup of that
-// distance.
+// lies at the same distance from its Component in every object of that type. So each concrete
+// type keeps a record of those distances, one slot per type asked for; the first cast of a
+// concrete type to a T is a real dynamic_cast, every later one two loads. A component finds its
+// type's record once and keeps it.
 //
-// The engine runs on one thread; the tables are not locked.
+// The engine runs on one thread; the records are not locked.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 #include <limits>
 #include <type_traits>
 #include <typeinfo>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/scene/component.h"
 
@@ -24,23 +25,24 @@ namespace eng {
 
 namespace detail {
 
-struct CastKey {
-    const std::type_info* type;  // the object's concrete type
-    std::ptrdiff_t top;          // where its Component lies in it (fixed unless it has several)
-    bool operator==(const CastKey&) const = default;
+struct CastRecord {
+    static constexpr std::ptrdiff_t kUnknown = std::numeric_limits<std::ptrdiff_t>::max();
+    static constexpr std::ptrdiff_t kNotThatType = std::numeric_limits<std::ptrdiff_t>::min();
+    // By slot: the distance from the Component to the T in it, kNotThatType, or kUnknown.
+    std::vector<std::ptrdiff_t> offsets;
 };
 
-struct CastKeyHash {
-    std::size_t operator()(const CastKey& k) const noexcept {
-        const auto p = reinterpret_cast<std::uintptr_t>(k.type);
-        return static_cast<std::size_t>((p >> 4) ^ (p << 7) ^ static_cast<std::uintptr_t>(k.top));
-    }
-};
+// The record of the object's concrete type (and of where its Component lies in it, which is
+// fixed unless the type has several).
+CastRecord& castRecordOf(const Component& c);
 
-inline constexpr std::ptrdiff_t kNotThatType = std::numeric_limits<std::ptrdiff_t>::min();
+std::size_t newCastSlot();
 
 template <class T>
-inline std::unordered_map<CastKey, std::ptrdiff_t, CastKeyHash> castOffsets;
+std::size_t castSlot() {
+    static const std::size_t slot = newCastSlot();
+    return slot;
+}
 
 }  // namespace detail
 
@@ -50,18 +52,19 @@ T* componentCast(Component* c) {
     if constexpr (std::is_const_v<T>) {
         return componentCast<std::remove_const_t<T>>(c);
     } else {
-    static_assert(std::is_polymorphic_v<T>);
-    if (!c) return nullptr;
-    auto* self = reinterpret_cast<char*>(c);
-    auto* whole = static_cast<char*>(dynamic_cast<void*>(c));
-    const detail::CastKey key{&typeid(*c), self - whole};
-    auto& offsets = detail::castOffsets<T>;
-    auto it = offsets.find(key);
-    if (it == offsets.end()) {
-        T* t = dynamic_cast<T*>(c);
-        it = offsets.emplace(key, t ? reinterpret_cast<char*>(t) - self : detail::kNotThatType).first;
-    }
-    return it->second == detail::kNotThatType ? nullptr : reinterpret_cast<T*>(self + it->second);
+        static_assert(std::is_polymorphic_v<T>);
+        if (!c) return nullptr;
+        if (!c->castRecord_) c->castRecord_ = &detail::castRecordOf(*c);
+        auto& offsets = c->castRecord_->offsets;
+        const std::size_t slot = detail::castSlot<T>();
+        if (slot >= offsets.size()) offsets.resize(slot + 1, detail::CastRecord::kUnknown);
+        auto* self = reinterpret_cast<char*>(c);
+        std::ptrdiff_t& offset = offsets[slot];
+        if (offset == detail::CastRecord::kUnknown) {
+            T* t = dynamic_cast<T*>(c);
+            offset = t ? reinterpret_cast<char*>(t) - self : detail::CastRecord::kNotThatType;
+        }
+        return offset == detail::CastRecord::kNotThatType ? nullptr : reinterpret_cast<T*>(self + offset);
     }
 }
 
