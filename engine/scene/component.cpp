@@ -44,7 +44,10 @@ std::size_t newCastSlot() {
 
 }  // namespace detail
 
-Component::~Component() { lifetime_.end(); }
+Component::~Component() {
+    lifetime_.end();
+    if (watchingDeaths_ > 0) deaths_.push_back({this, serial_});
+}
 
 Scene& Component::scene() const { return *node_->scene(); }
 
