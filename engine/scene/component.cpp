@@ -44,10 +44,7 @@ std::size_t newCastSlot() {
 
 }  // namespace detail
 
-Component::~Component() {
-    lifetime_.end();
-    if (watchingDeaths_ > 0) deaths_.push_back({this, serial_});
-}
+Component::~Component() { lifetime_.end(); }
 
 Scene& Component::scene() const { return *node_->scene(); }
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/time/routine.h"
@@ -85,18 +84,6 @@ private:
     bool removing_ = false;
     Lifetime lifetime_;
     detail::CastRecord* castRecord_ = nullptr;  // its concrete type's, found at its first cast
-
-    // Tells it from a later component made at the same address.
-    static inline std::uint64_t serials_ = 0;
-    std::uint64_t serial_ = ++serials_;
-    // While a scene runs its updates from a list of plain pointers, every component deleted is
-    // noted here, so the list can skip it (the scene's updates).
-    struct Death {
-        const Component* component;
-        std::uint64_t serial;
-    };
-    static inline int watchingDeaths_ = 0;
-    static inline std::vector<Death> deaths_;
 };
 
 }  // namespace eng

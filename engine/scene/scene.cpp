@@ -77,51 +77,24 @@ void Scene::beginFrame(float realSeconds) {
     tweens_.setFrame(clock_.frame());
 }
 
-namespace {
-
-// Has the components deleted while it lives noted (Component::deaths_); nests.
-template <class Deaths>
-struct DeathWatch {
-    DeathWatch(int& watching, Deaths& deaths) : watching_(watching), deaths_(deaths) { ++watching_; }
-    ~DeathWatch() {
-        if (--watching_ == 0) deaths_.clear();
-    }
-    DeathWatch(const DeathWatch&) = delete;
-    DeathWatch& operator=(const DeathWatch&) = delete;
-    int& watching_;
-    Deaths& deaths_;
-};
-
-}  // namespace
-
 void Scene::updateComponents() {
-    // Plain pointers rather than handles: a handle each would touch every component's shared
-    // count three times a frame. A start or an update may still delete others at once (a
-    // component removed, the scene reloaded): their destructors note them and they are skipped,
-    // as a handle would read empty.
     updateList_.clear();
     root_->forEach(
         [this](Node& n) {
             for (auto& c : n.components_)
-                if (c->enabled_) updateList_.push_back({c.get(), c->serial_});
+                if (c->enabled_) updateList_.push_back(c->handle());
         },
         false);
-    DeathWatch watch(Component::watchingDeaths_, Component::deaths_);
-    auto alive = [](const Due& due) -> Component* {
-        for (const Component::Death& d : Component::deaths_)
-            if (d.component == due.component && d.serial == due.serial) return nullptr;
-        return due.component;
-    };
     // Every pending start of the frame runs before any update, as a sequence's first step.
-    for (const Due& due : updateList_) {
-        Component* c = alive(due);
+    for (auto& h : updateList_) {
+        Component* c = h.get();
         if (c && !c->started_ && c->isActiveAndEnabled()) {
             c->started_ = true;
             c->start();
         }
     }
-    for (const Due& due : updateList_) {
-        Component* c = alive(due);
+    for (auto& h : updateList_) {
+        Component* c = h.get();
         if (c && c->started_ && c->isActiveAndEnabled()) c->update();
     }
 }

@@ -89,11 +89,7 @@ private:
     std::vector<Handle<Node>> pendingNodes_;
     std::vector<Handle<Component>> pendingComponents_;
     std::vector<std::function<void()>> frameStartHooks_;
-    struct Due {
-        Component* component;
-        std::uint64_t serial;
-    };
-    std::vector<Due> updateList_;
+    std::vector<Handle<Component>> updateList_;
     std::unordered_map<std::type_index, void*> services_;
     bool tearingDown_ = false;
 };
