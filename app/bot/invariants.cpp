@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include "app/app.h"
 #include "app/bot/screen_view.h"
@@ -22,19 +23,22 @@ constexpr const char* kPausingPanels[] = {
     "weatherTipsNode", "missionNode", "endDarkBack", "commonCanvas/skillTipsNode",
 };
 // Panels that are instantiated while they are open (found anywhere by name).
-constexpr const char* kPausingCopies[] = {"askNode", "chooseSkill", "chooseWeather", "settingBattle", "getNode"};
+constexpr std::string_view kPausingCopies[] = {"askNode", "chooseSkill", "chooseWeather", "settingBattle", "getNode"};
 // Panels a player has to answer: while one shows, something on it must be pressable.
-constexpr const char* kAnswerable[] = {"askNode", "chooseSkill", "chooseWeather", "talkNode", "endDarkBack"};
+constexpr std::string_view kAnswerable[] = {"askNode", "chooseSkill", "chooseWeather", "talkNode", "endDarkBack"};
 
 // The names of the panels above that show now, in one walk of the shown tree.
 std::set<std::string, std::less<>> panelsShown(eng::Node& root) {
     std::set<std::string, std::less<>> shown;
     root.forEach(
         [&](eng::Node& n) {
-            for (const char* name : kPausingCopies)
-                if (n.name() == name) shown.insert(n.name());
-            for (const char* name : kAnswerable)
-                if (n.name() == name) shown.insert(n.name());
+            // Views: this runs on every shown node every frame, and a view compares lengths
+            // before any byte.
+            const std::string_view name = n.name();
+            for (const std::string_view panel : kPausingCopies)
+                if (name == panel) shown.emplace(name);
+            for (const std::string_view panel : kAnswerable)
+                if (name == panel) shown.emplace(name);
         },
         false);
     return shown;
@@ -100,7 +104,7 @@ void Invariants::checkPause(const ScreenView& view, const PanelSet& panels, bool
     if (hub->pauseNum < 0) fail("the pause counter went below zero: " + std::to_string(hub->pauseNum));
     bool reason = fingerDown;
     for (const char* panel : kPausingPanels) reason = reason || view.shown(panel);
-    for (const char* panel : kPausingCopies) reason = reason || panels.count(panel);
+    for (const std::string_view panel : kPausingCopies) reason = reason || panels.count(panel);
     calmFrames_ = reason ? 0 : calmFrames_ + 1;
     if (calmFrames_ <= limits_.pauseGraceFrames) return;
     const float scale = game_.scene().clock().timeScale();
@@ -139,7 +143,7 @@ void Invariants::checkField(const game::gameControl* gc) {
 
 void Invariants::checkModals(const ScreenView& view, const PanelSet& panels) {
     bool stuck = false;
-    for (const char* panel : kAnswerable) {
+    for (const std::string_view panel : kAnswerable) {
         bool answerable = false;
         if (!panels.count(panel)) continue;
         for (const Pressable& p : view.pressables) answerable = answerable || p.within(panel);

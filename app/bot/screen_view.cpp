@@ -101,8 +101,7 @@ ScreenView ScreenReader::read(eng::Vec2 screen) {
 void ScreenReader::readInterface(ScreenView& view) {
     std::vector<Pressable> candidates;
     std::vector<eng::Vec2> centres;
-    for (eng::Canvas* canvas : scene_.root().getComponentsInChildren<eng::Canvas>()) {
-        if (!canvas->node().activeInHierarchy()) continue;
+    for (eng::Canvas* canvas : eng::canvasesInTree(scene_)) {
         canvas->layout(view.screen);
         if (canvas->node().name() == "battleCanvas") view.battle = true;
         canvas->node().forEach(

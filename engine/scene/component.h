@@ -13,6 +13,11 @@ class Node;
 class Scene;
 class Collider;
 class FieldVisitor;
+namespace detail {
+struct CastRecord;
+}
+template <class T>
+T* componentCast(Component* c);
 
 class Component {
 public:
@@ -22,6 +27,8 @@ public:
     Component& operator=(const Component&) = delete;
 
     Node& node() const { return *node_; }
+    // False until it is added to a node.
+    bool hasNode() const { return node_ != nullptr; }
     Scene& scene() const;
     // The name it is registered under (templates and the inspector use it).
     const char* typeName() const { return typeName_; }
@@ -64,6 +71,8 @@ private:
     friend class Node;
     friend class Scene;
     friend class ComponentRegistry;
+    template <class T>
+    friend T* componentCast(Component* c);
 
     Node* node_ = nullptr;
     const char* typeName_ = "Component";
@@ -74,6 +83,7 @@ private:
     bool destroyPending_ = false;
     bool removing_ = false;
     Lifetime lifetime_;
+    detail::CastRecord* castRecord_ = nullptr;  // its concrete type's, found at its first cast
 };
 
 }  // namespace eng

@@ -43,7 +43,7 @@ Rect intersect(const Rect& a, const Rect& b) {
 template <class F>
 void forEachUi(Node& n, F&& f) {
     for (const auto& c : n.components())
-        if (auto* b = dynamic_cast<UiBehaviour*>(c.get()); b && b->isActiveAndEnabled()) f(*b);
+        if (auto* b = componentCast<UiBehaviour>(c.get()); b && b->isActiveAndEnabled()) f(*b);
 }
 
 // Where a node would be laid out, without its transforms, for nodes the last layout missed.
@@ -110,7 +110,7 @@ Vec2 UiBehaviour::screenToLocal(Vec2 screen) const {
 bool UiBehaviour::groupsAllowInteraction() const {
     for (const Node* n = &node(); n; n = n->parent()) {
         for (const auto& c : n->components())
-            if (auto* g = dynamic_cast<CanvasGroup*>(c.get());
+            if (auto* g = componentCast<CanvasGroup>(c.get());
                 g && g->enabled() && !g->interactable)
                 return false;
         if (n->getComponent<Canvas>()) break;
@@ -119,6 +119,23 @@ bool UiBehaviour::groupsAllowInteraction() const {
 }
 
 // --- Canvas ----------------------------------------------------------------------------------
+
+namespace {
+
+// Every canvas alive, of every scene, in no order. A scene holds a handful among a thousand
+// nodes, and the event system asks for them at every press and release and every raycast;
+// finding them by walking the whole tree was most of that work. Never freed: canvases of
+// scenes destroyed during exit still leave it.
+std::vector<Canvas*>& liveCanvases() {
+    static auto* all = new std::vector<Canvas*>;
+    return *all;
+}
+
+}  // namespace
+
+Canvas::Canvas() { liveCanvases().push_back(this); }
+
+Canvas::~Canvas() { std::erase(liveCanvases(), this); }
 
 void Canvas::fields(FieldVisitor& f) {
     f("mode", mode);
@@ -155,7 +172,7 @@ void Canvas::visit(Node& n, const Rect& parentRect, const Affine2& parentMatrix,
     }
     at.toCanvas = m;
     for (const auto& c : n.components())
-        if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && g->enabled()) {
+        if (auto* g = componentCast<CanvasGroup>(c.get()); g && g->enabled()) {
             at.alpha *= g->alpha;
             at.blocksRaycasts = at.blocksRaycasts && g->blocksRaycasts;
             at.interactable = at.interactable && g->interactable;
@@ -253,19 +270,51 @@ void CanvasGroup::fields(FieldVisitor& f) {
 namespace {
 
 std::vector<Canvas*> activeCanvases(Scene& scene) {
-    std::vector<Canvas*> out;
-    scene.root().forEach(
-        [&](Node& n) {
-            for (const auto& c : n.components())
-                if (auto* canvas = dynamic_cast<Canvas*>(c.get());
-                    canvas && canvas->isActiveAndEnabled())
-                    out.push_back(canvas);
-        },
-        false);
+    std::vector<Canvas*> out = canvasesInTree(scene);
+    std::erase_if(out, [](const Canvas* c) { return !c->isActiveAndEnabled(); });
     return out;
 }
 
 }  // namespace
+
+std::vector<Canvas*> canvasesInTree(Scene& scene) {
+    // Where a walk of the shown tree from the root meets each one: the child index at every
+    // level, then its place among its node's components.
+    struct Found {
+        std::vector<std::size_t> at;
+        Canvas* canvas;
+    };
+    std::vector<Found> found;
+    for (Canvas* canvas : liveCanvases()) {
+        if (!canvas->hasNode()) continue;
+        std::vector<std::size_t> at;
+        const Node* n = &canvas->node();
+        const auto& own = n->components();
+        std::size_t slot = 0;
+        while (slot < own.size() && own[slot].get() != canvas) ++slot;
+        at.push_back(slot);
+        bool shown = true;
+        for (; n->parent(); n = n->parent()) {
+            shown = shown && n->activeInHierarchy();
+            at.push_back(static_cast<std::size_t>(n->siblingIndex()));
+        }
+        if (!shown || n != &scene.root() || !n->activeInHierarchy()) continue;
+        std::reverse(at.begin(), at.end());
+        found.push_back({std::move(at), canvas});
+    }
+    // The last index is the component's; a node's components come before its children's.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        const std::size_t na = a.at.size() - 1, nb = b.at.size() - 1;
+        for (std::size_t i = 0; i < std::min(na, nb); ++i)
+            if (a.at[i] != b.at[i]) return a.at[i] < b.at[i];
+        if (na != nb) return na < nb;
+        return a.at[na] < b.at[nb];
+    });
+    std::vector<Canvas*> out;
+    out.reserve(found.size());
+    for (const Found& f : found) out.push_back(f.canvas);
+    return out;
+}
 
 std::vector<Canvas*> canvasesInHitOrder(Scene& scene) {
     std::vector<Canvas*> out = activeCanvases(scene);

@@ -91,6 +91,9 @@ public:
     static constexpr float kReferenceWidth = 1280;
     static constexpr float kReferenceHeight = 720;
 
+    Canvas();
+    ~Canvas() override;
+
     CanvasMode mode = CanvasMode::overlay;
     int sortingLayer = 0;  // camera mode: the world sprites' layer it is drawn at
     int sortingOrder = 0;  // higher draws later (on top) and is hit first
@@ -150,6 +153,10 @@ public:
     static constexpr const char* kTypeName = "RectMask";
     bool clipsChildren() const override { return true; }
 };
+
+// Every canvas of the scene whose node is active in the hierarchy (enabled or not), in tree
+// order: what a walk of the shown tree would meet, without the walk.
+std::vector<Canvas*> canvasesInTree(Scene& scene);
 
 // Every active canvas of the scene, in hit order: overlay canvases by descending sorting
 // order, then camera canvases by descending layer and order (at a tie, the later in the tree

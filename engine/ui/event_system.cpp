@@ -18,7 +18,7 @@ namespace {
 constexpr float kGroundDepth = 10;
 
 bool takes(const Component& c, unsigned event) {
-    const auto* h = dynamic_cast<const PointerHandler*>(&c);
+    const auto* h = componentCast<PointerHandler>(&c);
     return h && c.isActiveAndEnabled() && (h->pointerEvents() & event) != 0;
 }
 
@@ -140,7 +140,7 @@ void EventSystem::send(Node* target, unsigned event, PointerEventData& data) {
     for (const auto& h : handlers) {
         Component* c = h.get();
         if (!c || !takes(*c, event)) continue;
-        auto* p = dynamic_cast<PointerHandler*>(c);
+        auto* p = componentCast<PointerHandler>(c);
         switch (event) {
             case pointer_events::down:
                 p->onPointerDown(data);

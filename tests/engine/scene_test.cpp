@@ -202,6 +202,74 @@ TEST_F(SceneTest, ComponentLookupsWalkChildrenAndParents) {
     EXPECT_EQ(top.getComponent<Marker>(), nullptr);
 }
 
+TEST_F(SceneTest, AComponentDeletedAtOnceDuringUpdatesGetsNoMoreCalls) {
+    // Its update removes the recorders further on at once and adds new ones in their place
+    // (the allocator may well put them where the old ones were).
+    struct Remover : eng::Component {
+        std::vector<Node*> victims;
+        Journal* journal = nullptr;
+        void update() override {
+            for (Node* n : victims) {
+                while (!n->components().empty()) n->removeComponent(*n->components().front());
+                auto& fresh = n->addComponent<Recorder>();
+                fresh.journal = journal;
+                fresh.label = "new-" + n->name();
+            }
+            victims.clear();
+        }
+    };
+    Node& first = scene.createNode("first");
+    Node& b = scene.createNode("b");
+    Node& c = scene.createNode("c");
+    recorder(b, "b");
+    recorder(c, "c");
+    scene.frame(1.0f / 60);
+    auto& remover = first.addComponent<Remover>();
+    remover.journal = &journal;
+    scene.frame(1.0f / 60);  // the remover starts, nothing to remove yet
+    remover.victims = {&b, &c};
+    journal.clear();
+    scene.frame(1.0f / 60);
+    // The removed ones said goodbye and got no update; the new ones wait for the next frame
+    // (they were enabled before their journal was set).
+    const Journal removed = {"b:disable", "b:destroyed", "c:disable", "c:destroyed"};
+    EXPECT_EQ(journal, removed);
+    journal.clear();
+    scene.frame(1.0f / 60);
+    const Journal next = {"new-b:start", "new-c:start", "new-b:update", "new-c:update"};
+    EXPECT_EQ(journal, next);
+}
+
+TEST_F(SceneTest, ComponentCastsAnswerAsDynamicCastForEveryTypeAsked) {
+    struct Shape : eng::Component {};
+    struct Round : Shape {};
+    struct Heavy {
+        virtual ~Heavy() = default;
+        int weight = 3;
+    };
+    struct Ball : Round, Heavy {};
+    struct Plain : eng::Component {};
+    Node& n = scene.createNode("n");
+    Ball& ball = n.addComponent<Ball>();
+    Plain& plain = n.addComponent<Plain>();
+    Ball& another = scene.createNode("m").addComponent<Ball>();
+    // Asked twice each, the second from what the first remembered; the cross cast lands on the
+    // other base, not on the component's own address.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(n.getComponent<Round>(), &ball);
+        EXPECT_EQ(n.getComponent<Heavy>(), static_cast<Heavy*>(&ball));
+        EXPECT_EQ(n.getComponent<Heavy>()->weight, 3);
+        EXPECT_EQ(n.getComponent<Plain>(), &plain);
+        EXPECT_EQ(eng::componentCast<Round>(static_cast<eng::Component*>(&plain)), nullptr);
+        EXPECT_EQ(eng::componentCast<Heavy>(static_cast<eng::Component*>(&plain)), nullptr);
+        EXPECT_EQ(eng::componentCast<Shape>(static_cast<eng::Component*>(&another)), &another);
+        EXPECT_EQ(eng::componentCast<Heavy>(static_cast<eng::Component*>(&another)),
+                  static_cast<Heavy*>(&another));
+        EXPECT_EQ(n.getComponents<Shape>().size(), 1u);
+        EXPECT_EQ(eng::componentCast<Plain>(static_cast<eng::Component*>(nullptr)), nullptr);
+    }
+}
+
 TEST(RectLayout, AnchorsPivotAndSize) {
     const eng::Rect parent{0, 0, 1280, 720};
     struct Case {

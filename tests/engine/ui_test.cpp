@@ -561,6 +561,38 @@ TEST_F(UiTest, CanvasesAreDrawnAndHitInOrder) {
     EXPECT_EQ(eng::canvasesInHitOrder(scene), (std::vector<Canvas*>{a, b, c, d}));
 }
 
+TEST_F(UiTest, CanvasesAreFoundInTreeOrderWhereverTheyMove) {
+    // Nested, moved among their siblings, hidden, disabled, in another scene or in none.
+    Node& first = scene.createNode("first");
+    Node& second = scene.createNode("second");
+    Canvas* outer = &first.addComponent<Canvas>();
+    Node& inner = first.createChild("holder").createChild("inner");
+    Canvas* deep = &inner.addComponent<Canvas>();
+    Canvas* twin = &inner.addComponent<Canvas>();
+    Canvas* late = &second.addComponent<Canvas>();
+    Node& hidden = scene.createNode("hidden");
+    hidden.createChild("under").addComponent<Canvas>();
+    hidden.setActive(false);
+    eng::Scene other{3};
+    other.createNode("elsewhere").addComponent<Canvas>();
+    Node loose("loose");
+    loose.addComponent<Canvas>();
+
+    EXPECT_EQ(eng::canvasesInTree(scene), (std::vector<Canvas*>{outer, deep, twin, late}));
+    second.setSiblingIndex(0);
+    EXPECT_EQ(eng::canvasesInTree(scene), (std::vector<Canvas*>{late, outer, deep, twin}));
+    // A disabled canvas is still in the tree, but takes no hits; at a tie in order the later
+    // in the tree is hit first.
+    deep->setEnabled(false);
+    EXPECT_EQ(eng::canvasesInTree(scene), (std::vector<Canvas*>{late, outer, deep, twin}));
+    EXPECT_EQ(eng::canvasesInHitOrder(scene), (std::vector<Canvas*>{twin, outer, late}));
+    first.removeComponent(*outer);
+    EXPECT_EQ(eng::canvasesInTree(scene), (std::vector<Canvas*>{late, deep, twin}));
+    hidden.setActive(true);
+    EXPECT_EQ(eng::canvasesInTree(scene).size(), 4u);
+    EXPECT_EQ(eng::canvasesInTree(other).size(), 1u);
+}
+
 TEST_F(UiTest, OpacityGroupsMultiplyAndFade) {
     Node& root = canvas();
     Node& outer = fill(root, "outer");
