@@ -251,12 +251,9 @@ float widthShare(const eng::Node* bar) {
 
 // The sprite of the skill icon somewhere on a skill button.
 std::string skillIcon(const eng::Node& button) {
-    std::string sprite;
-    const_cast<eng::Node&>(button).forEach([&sprite](eng::Node& n) {
-        const auto* image = n.getComponent<eng::Image>();
-        if (sprite.empty() && image && image->atlas == "image/skill/skill") sprite = image->sprite;
-    });
-    return sprite;
+    for (const eng::Image* image : button.getComponentsInChildren<eng::Image>(true))
+        if (image->atlas == "image/skill/skill") return image->sprite;
+    return {};
 }
 
 }  // namespace

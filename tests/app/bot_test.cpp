@@ -142,13 +142,7 @@ TEST_F(BotRules, TheBotSwitchesTheStickOnAndFightsWithIt) {
 // What the bot sees of the field: a rider down and waiting for the others to bring it back is no
 // target; an elite or boss, which carries a name, is marked; a plain soldier is neither.
 TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
-    auto& battle = start(0);
-    battle.shuaNumCount = 0;
-    battle.rewardEnemyNum = 0;
-    frames(7);
-    for (const auto& e : battle.enemyNow)
-        if (e) scene().destroy(e->node());
-    battle.enemyNow.clear();
+    auto& battle = clearedBattle();
     battle.setAEnemy(307, {-6, 5, 0});
     battle.setAEnemy(308, {6, 5, 0});
     battle.setAEnemy(0, {0, 8, 0});

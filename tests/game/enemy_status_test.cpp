@@ -15,14 +15,7 @@ class EnemyStatus : public BattleTest {
 protected:
     void SetUp() override {
         BattleTest::SetUp();
-        auto& battle = start(0);
-        battle.shuaNumCount = 0;
-        battle.rewardEnemyNum = 0;
-        frames(7);
-        for (const auto& e : battle.enemyNow)
-            if (e) scene().destroy(e->node());
-        battle.enemyNow.clear();
-        frames(1);
+        clearedBattle();
     }
     // A soldier with plenty of health, active, counted on screen and standing still.
     enemyObj& ready(eng::Vec2 at = {6, 4}) {

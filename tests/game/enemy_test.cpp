@@ -19,19 +19,6 @@ using State = enemyObj::PlayerState;
 
 class EnemyUnit : public BattleTest {
 protected:
-    // A story battle with its first group cleared away and nothing left to spawn, so only the
-    // units a test places are on the field.
-    game::gameControl& quietBattle(int mode = 0) {
-        auto& battle = start(mode);
-        battle.shuaNumCount = 0;
-        battle.rewardEnemyNum = 0;
-        frames(7);
-        for (const auto& e : battle.enemyNow)
-            if (e) scene().destroy(e->node());
-        battle.enemyNow.clear();
-        frames(1);
-        return battle;
-    }
     enemyObj& spawn(int id, eng::Vec2 at) {
         gc->setAEnemy(id, {at.x, at.y, 0});
         return *gc->enemyNow.back();
@@ -98,7 +85,7 @@ TEST_F(EnemyUnit, HitPointsFollowTheWaveTheSummonerAndTheBlessings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto& battle = quietBattle(c.mode);
+        auto& battle = clearedBattle(c.mode);
         battle.waveNum = c.wave;
         battle.enemyBless = c.bless;
         enemyObj& e = spawn(0, {4, 3});
@@ -113,7 +100,7 @@ TEST_F(EnemyUnit, HitPointsFollowTheWaveTheSummonerAndTheBlessings) {
 }
 
 TEST_F(EnemyUnit, ASummonTakesItsShareOfTheSummonerAndNeverTurns) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     battle.waveNum = 10;
     battle.enemyBless = {100};
     enemyObj& boss = spawn(300, {0, 4});
@@ -143,7 +130,7 @@ TEST_F(EnemyUnit, TheAttackDistanceSpreadsByWeapon) {
     };
     for (const Case c : {Case{0, 0, 0.5f}, Case{1, -1, 0.5f}, Case{2, -1, 0}, Case{900, 0, 0}}) {
         SCOPED_TRACE(c.id);
-        quietBattle();
+        clearedBattle();
         for (int i = 0; i < 20; ++i) {
             const float offset = spawn(c.id, {5, 5}).atkDistance - meta(c.id).atkDistance;
             EXPECT_GE(offset, c.low - 1e-4f);
@@ -158,7 +145,7 @@ TEST_F(EnemyUnit, TheAttackDistanceSpreadsByWeapon) {
 }
 
 TEST_F(EnemyUnit, StartPassivesAndBlessingsSetArmourShieldsAndSpeeds) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     battle.enemyBless = {3, 5, 9, 10, 9};
     enemyObj& e = spawn(0, {4, 3});
     EXPECT_EQ(e.armorMax, e.bloodMax / 3);
@@ -206,7 +193,7 @@ TEST_F(EnemyUnit, EnemyBlessingsDressSoldiersWithoutLosingAPart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("blessing " + std::to_string(c.bless) + " on enemy " + std::to_string(c.kind));
-        auto& battle = quietBattle();
+        auto& battle = clearedBattle();
         const auto plain = spritesOf(spawn(c.kind, {-4, 3}));
         battle.enemyBless = {c.bless};
         enemyObj& blessed = spawn(c.kind, {4, 3});
@@ -243,7 +230,7 @@ TEST_F(EnemyUnit, BreakingShieldsAndArmourTakesOffTheHelmetAndTheShield) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
-        auto& battle = quietBattle();
+        auto& battle = clearedBattle();
         battle.enemyBless = {c.bless, 6};
         enemyObj& e = ready(0, {6, 2});
         for (int i = 0; i < c.hitsBefore; ++i) e.changeBlood(0, 1, -1, false);
@@ -266,7 +253,7 @@ TEST_F(EnemyUnit, FlagsAndBombsOfBlessedSoldiersKeepTheirOwnLook) {
     };
     for (const Case c : {Case{4, 900}, Case{8, 901}}) {
         SCOPED_TRACE(c.summoned);
-        auto& battle = quietBattle();
+        auto& battle = clearedBattle();
         battle.enemyBless = {};
         gc->setAEnemy(c.summoned, {-6, 2, 0});
         const auto own = spritesOf(*battle.enemyNow.back());
@@ -285,7 +272,7 @@ TEST_F(EnemyUnit, FlagsAndBombsOfBlessedSoldiersKeepTheirOwnLook) {
 }
 
 TEST_F(EnemyUnit, RankedUnitsAndPassersByAreNamed) {
-    quietBattle();
+    clearedBattle();
     struct Case {
         int id;
         bool named;
@@ -304,7 +291,7 @@ TEST_F(EnemyUnit, RankedUnitsAndPassersByAreNamed) {
 }
 
 TEST_F(EnemyUnit, AUnitInReachAttacksAndOneBeyondWalksToItsApproachPoint) {
-    quietBattle();
+    clearedBattle();
     const eng::Vec2 s = statueAt();
     enemyObj& far = ready(0, {s.x + 8, s.y});
     enemyObj& near = ready(0, {s.x, s.y + 3});
@@ -326,7 +313,7 @@ TEST_F(EnemyUnit, AUnitInReachAttacksAndOneBeyondWalksToItsApproachPoint) {
 }
 
 TEST_F(EnemyUnit, FreezingStopsTheLivingOnly) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     enemyObj& walker = ready(0, {10, 5});
     enemyObj& dead = ready(0, {-10, 5});
     dead.goDie(false, false);
@@ -347,7 +334,7 @@ TEST_F(EnemyUnit, FreezingStopsTheLivingOnly) {
 }
 
 TEST_F(EnemyUnit, WhenTheStatueFallsAttackersStopButPassersByWalkOn) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     const int passer = 800;
     const int wanderer = variant(0, 9990, 2);
     enemyObj& attacker = ready(0, {10, 5});
@@ -366,7 +353,7 @@ TEST_F(EnemyUnit, WhenTheStatueFallsAttackersStopButPassersByWalkOn) {
 }
 
 TEST_F(EnemyUnit, APasserByThatGetsAwayCountsAsAKillButPaysNothing) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     battle.waveNum = 2;  // a wave that counts kills
     battle.selfKillNum = 0;
     const int coins = battle.coinNum;
@@ -382,7 +369,7 @@ TEST_F(EnemyUnit, APasserByThatGetsAwayCountsAsAKillButPaysNothing) {
 }
 
 TEST_F(EnemyUnit, KnockBackAndPull) {
-    quietBattle();
+    clearedBattle();
     struct Case {
         const char* name;
         int id;
@@ -421,7 +408,7 @@ TEST_F(EnemyUnit, KnockBackAndPull) {
 }
 
 TEST_F(EnemyUnit, AStunOfNoTimeHoldsUntilMoreIsAdded) {
-    quietBattle();
+    clearedBattle();
     enemyObj& e = ready(0, {8, 4});
     e.setStunTime(0);
     frames(60);
@@ -453,7 +440,7 @@ TEST_F(EnemyUnit, HitsGoThroughShieldsAndArmourFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto& battle = quietBattle();
+        auto& battle = clearedBattle();
         enemyObj& e = ready(200, {6, 2});
         e.changeBlood(2, 1000);
         e.armorMax = e.armorNow = c.armour;
@@ -474,7 +461,7 @@ TEST_F(EnemyUnit, HitsGoThroughShieldsAndArmourFirst) {
 }
 
 TEST_F(EnemyUnit, NoDamageBeforeActivationOrOffScreen) {
-    quietBattle();
+    clearedBattle();
     enemyObj& fresh = spawn(0, {4, 2});
     gc->enemyReSort();
     fresh.changeBlood(0, 10, -1, false);
@@ -485,7 +472,7 @@ TEST_F(EnemyUnit, NoDamageBeforeActivationOrOffScreen) {
 }
 
 TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndOpensTheAllyOffer) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     battle.haveSetFinal = true;
     const int wave = battle.waveNum;
     const int coins = battle.coinNum;
@@ -510,7 +497,7 @@ TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndOpensTheAllyOffer) {
 }
 
 TEST_F(EnemyUnit, AFieldClearedEarlySpawnsTheNextGroup) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     battle.haveSetFinal = false;
     battle.shuaNumCount = 1;
     battle.shuaTimeCount = 1000;  // the spawn timer would take ages
@@ -522,7 +509,7 @@ TEST_F(EnemyUnit, AFieldClearedEarlySpawnsTheNextGroup) {
 }
 
 TEST_F(EnemyUnit, RidersReviveEachOtherUntilAllAreDown) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     enemyObj& a = ready(307, {-6, 3});
     enemyObj& b = ready(308, {6, 3});
     ASSERT_GT(a.riderUnDeadTime, 0);
@@ -543,7 +530,7 @@ TEST_F(EnemyUnit, RidersReviveEachOtherUntilAllAreDown) {
 TEST_F(EnemyUnit, AFlagBringsItsBearerBackUnlessItIsDestroyed) {
     for (const bool destroyFlag : {false, true}) {
         SCOPED_TRACE(destroyFlag);
-        auto& battle = quietBattle();
+        auto& battle = clearedBattle();
         enemyObj& bearer = ready(104, {6, 2});
         const eng::Vec2 fell = bearer.node().position().xy();
         bearer.changeBlood(0, 100000, -1, false);
@@ -579,7 +566,7 @@ TEST_F(EnemyUnit, AFlagBringsItsBearerBackUnlessItIsDestroyed) {
 // stood, and the bomb a blessing gave it is left there, on the field, not out of play where no
 // one can reach it (it held its wave open).
 TEST_F(EnemyUnit, ABearerWhoseFlagIsDestroyedFallsWhereTheFlagStood) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     enemyObj& bearer = bomberWaitingForItsFlag();
     ASSERT_EQ(bearer._playerState, State::dying);
     enemyObj& flag = *battle.enemyNow.back();
@@ -597,7 +584,7 @@ TEST_F(EnemyUnit, ABearerWhoseFlagIsDestroyedFallsWhereTheFlagStood) {
 // A kill-all (a boss's fall) takes a bearer waiting out of play down with its flag, and leaves
 // no bomb out there.
 TEST_F(EnemyUnit, ABearerWaitingForItsFlagLeavesNoBombOutOfPlay) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     enemyObj& bearer = bomberWaitingForItsFlag();
     ASSERT_EQ(bearer._playerState, State::dying);
     battle.killAllEnemy(true, true);
@@ -616,7 +603,7 @@ TEST_F(EnemyUnit, SkillsCastTogetherAndDisarmSkipsOnlyTheCommonAttack) {
     };
     for (const Case c : {Case{"ready", 0, 2, true}, Case{"disarmed", 5, 1, true}}) {
         SCOPED_TRACE(c.name);
-        auto& battle = quietBattle();
+        auto& battle = clearedBattle();
         const eng::Vec2 s = statueAt();
         enemyObj& e = ready(200, {s.x, s.y + 2});  // elite with a common attack and a skill
         e.disarmTime = c.disarm;
@@ -636,7 +623,7 @@ TEST_F(EnemyUnit, SkillsCastTogetherAndDisarmSkipsOnlyTheCommonAttack) {
 }
 
 TEST_F(EnemyUnit, ACommonAttackHitsTheStatueAfterItsDelay) {
-    quietBattle();
+    clearedBattle();
     const eng::Vec2 s = statueAt();
     statue().armorNow = 0;
     gc->statueImmuneArmorTime = 0;
@@ -686,7 +673,7 @@ protected:
 };
 
 TEST_F(HeldPowers, SealedHandSkillsStayUnpressableForTheWholeSeal) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     battle.getASkill(3001, std::nullopt, 0);     // in battle: one charge at once
     castAndLeave(107);                           // seals for 4 s
     for (int frame = 0; frame < 225; ++frame) {  // 3.75 s of the 4
@@ -705,7 +692,7 @@ TEST_F(HeldPowers, SealedHandSkillsStayUnpressableForTheWholeSeal) {
 }
 
 TEST_F(HeldPowers, PausedStatueSkillsFireWithNoAttackUntilThePauseEnds) {
-    auto& battle = quietBattle();
+    auto& battle = clearedBattle();
     hub->selfSkillConfig.at(1004).activeRatio = 100;
     battle.statueSkillPack = {{1004, 0}};
     battle.renewSkillShow();

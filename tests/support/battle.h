@@ -11,6 +11,7 @@
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
+#include "game/units/enemy_obj.h"
 #include "support/temp_dir.h"
 
 namespace test {
@@ -44,6 +45,19 @@ protected:
         gc = sc->createBattle(skills, load);
         EXPECT_NE(gc, nullptr);
         return *gc;
+    }
+    // A battle with its first group cleared away and nothing left to spawn, so only the units a
+    // test places are on the field.
+    game::gameControl& clearedBattle(int mode = 0) {
+        auto& battle = start(mode);
+        battle.shuaNumCount = 0;
+        battle.rewardEnemyNum = 0;
+        frames(7);
+        for (const auto& e : battle.enemyNow)
+            if (e) scene().destroy(e->node());
+        battle.enemyNow.clear();
+        frames(1);
+        return battle;
     }
     // Whole frames at the headless frame time (1/60 s).
     void frames(int n) {
