@@ -45,7 +45,7 @@ nlohmann::json runJson(const bot::RunRecord& run) {
     for (const auto& c : run.cards) cards.push_back({c[0], c[1]});
     return {{"won", run.won},         {"ended", run.ended},   {"wave", run.wave},
             {"lostTo", run.lostTo},   {"frames", run.frames}, {"gameSeconds", run.gameSeconds},
-            {"cards", cards},         {"alliesOffered", run.alliesOffered}};
+            {"cards", cards},         {"alliesOffered", run.alliesOffered}, {"alliesBought", run.alliesBought}};
 }
 
 // What the bot's run came to; a campaign also lists each of its runs, in order.

@@ -50,6 +50,7 @@ void Autoplay::afterFrame(app::App& game) {
         runStartFrame_ = game.framesRun();
         current_ = {};
         mostAtTheStatue_ = -1;
+        served_.clear();
     }
     followRun(game);
     if (settings_.waveBound > 0 && waveReached_ >= settings_.waveBound) {
@@ -77,12 +78,14 @@ void Autoplay::followRun(app::App& game) {
     current_.cards.clear();
     for (const auto* pack : {&gc->handSkillPack, &gc->statueSkillPack, &gc->blessSkillPack})
         current_.cards.insert(current_.cards.end(), pack->begin(), pack->end());
-    // Every ally figure the offers between waves showed the run.
+    // Every ally figure the offers between waves showed the run, and those it bought.
     for (const auto* side : {&gc->npc, &gc->hellNpc})
         for (const auto& ally : *side)
-            if (const auto* npc = ally ? ally->getComponent<game::npcObj>() : nullptr)
+            if (auto* npc = ally ? ally->getComponent<game::npcObj>() : nullptr) {
                 if (std::find(current_.alliesOffered.begin(), current_.alliesOffered.end(), npc->id) == current_.alliesOffered.end())
                     current_.alliesOffered.push_back(npc->id);
+                noteWhetherServed(*npc);
+            }
     const eng::Node* endScreen = gc->endDarkBack.get();
     if (!endScreen || !endScreen->activeInHierarchy()) {
         // Who stands by the statue, looked at twice a second: at the end the field is cleared.
@@ -95,6 +98,16 @@ void Autoplay::followRun(app::App& game) {
     const eng::Node* victory = endScreen->child("winBack");
     current_.won = victory && victory->activeSelf() && gc->gameMode == 0;
     if (!current_.won) current_.lostTo = mostAtTheStatue_;
+}
+
+// A figure loses its talk button only once it has been paid and has served (a figure that
+// merely leaves with its group goes with its button); each figure counts once.
+void Autoplay::noteWhetherServed(game::npcObj& figure) {
+    if (figure.buttonNode) return;
+    std::erase_if(served_, [](const auto& h) { return !h; });
+    if (std::any_of(served_.begin(), served_.end(), [&](const auto& h) { return h.get() == &figure; })) return;
+    served_.push_back(figure.handleAs<game::npcObj>());
+    current_.alliesBought.push_back(figure.id);
 }
 
 void Autoplay::noteWhoIsAtTheStatue(const game::gameControl& gc) {

@@ -18,6 +18,7 @@
 
 namespace game {
 class gameControl;
+class npcObj;
 }
 
 namespace bot {
@@ -40,6 +41,7 @@ struct RunRecord {
     double gameSeconds = 0;
     std::vector<std::array<int, 2>> cards;  // every skill it held at the end: {id, level}
     std::vector<int> alliesOffered;         // every ally figure its offers showed, by id
+    std::vector<int> alliesBought;          // every ally it paid for and was served, by id
 };
 
 class Autoplay : public app::FrameObserver {
@@ -73,8 +75,10 @@ private:
     long runStartFrame_ = 0;
     void followRun(app::App& game);
     void noteWhoIsAtTheStatue(const game::gameControl& gc);
+    void noteWhetherServed(game::npcObj& figure);
     static constexpr float kAtTheStatue = 10;  // world units: a soldier this close is at it
     int mostAtTheStatue_ = -1;                 // the soldier most common there at the last look
+    std::vector<eng::Handle<game::npcObj>> served_;  // the figures of this run already counted
 
     std::vector<RunRecord> runs_;
     RunRecord current_;

@@ -78,7 +78,7 @@ json simulationTotals(const json& runs) {
     struct CardStats {
         int taken = 0, wins = 0;
     };
-    std::map<int, CardStats> cards, allies;
+    std::map<int, CardStats> cards, offered, bought;
     for (const json& r : runs) {
         if (r.contains("failure")) {
             ++failures;
@@ -98,31 +98,33 @@ json simulationTotals(const json& runs) {
             ++stats.taken;
             stats.wins += won;
         }
-        for (const json& a : r.value("alliesOffered", json::array())) {
-            CardStats& stats = allies[a.get<int>()];
-            ++stats.taken;
-            stats.wins += won;
-        }
+        for (const auto& [key, byAlly] : {std::pair{"alliesOffered", &offered}, std::pair{"alliesBought", &bought}})
+            for (const json& a : r.value(key, json::array())) {
+                CardStats& stats = (*byAlly)[a.get<int>()];
+                ++stats.taken;
+                stats.wins += won;
+            }
     }
     json totals = {{"runs", runs.size()}, {"settled", settled}, {"wins", wins}, {"failures", failures}};
     totals["winRate"] = settled ? static_cast<double>(wins) / settled : 0.0;
     totals["meanFrames"] = settled ? frames / settled : 0.0;
     totals["meanGameSeconds"] = settled ? seconds / settled : 0.0;
-    json byWave = json::object(), byEnemy = json::object(), byCard = json::object(), byAlly = json::object();
+    json byWave = json::object(), byEnemy = json::object();
     for (const auto& [wave, n] : lossesByWave) byWave[std::to_string(wave)] = n;
     for (const auto& [id, n] : lostTo) byEnemy[std::to_string(id)] = n;
-    for (const auto& [id, c] : cards)
-        byCard[std::to_string(id)] = {{"taken", c.taken},
-                                      {"wins", c.wins},
-                                      {"winRate", c.taken ? static_cast<double>(c.wins) / c.taken : 0.0}};
-    for (const auto& [id, c] : allies)
-        byAlly[std::to_string(id)] = {{"taken", c.taken},
-                                      {"wins", c.wins},
-                                      {"winRate", c.taken ? static_cast<double>(c.wins) / c.taken : 0.0}};
-    totals["alliesOffered"] = byAlly;
+    const auto byId = [](const std::map<int, CardStats>& stats) {
+        json out = json::object();
+        for (const auto& [id, c] : stats)
+            out[std::to_string(id)] = {{"taken", c.taken},
+                                       {"wins", c.wins},
+                                       {"winRate", c.taken ? static_cast<double>(c.wins) / c.taken : 0.0}};
+        return out;
+    };
+    totals["alliesOffered"] = byId(offered);
+    totals["alliesBought"] = byId(bought);
     totals["lossesByWave"] = byWave;
     totals["lostTo"] = byEnemy;
-    totals["cards"] = byCard;
+    totals["cards"] = byId(cards);
     return totals;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -125,6 +126,25 @@ TEST_P(RunEnds, TheRunIsRecordedAsItsEndScreenShows) {
 INSTANTIATE_TEST_SUITE_P(WonAndLost, RunEnds, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Won" : "Lost"; });
 
+// After wave 3, with coins to spare, the bot buys from the allies' offer, and its record tells
+// the figures that served it from those it was only shown.
+TEST_F(BotRules, TheRunRecordsTheAlliesItBought) {
+    auto& battle = start(0);
+    battle.closeNewWaveTips();
+    battle.changeCoin(1, 100000);
+    battle.statueNow->bloodNow -= 10;  // something for the healers to mend
+    battle.waveNum = 3;
+    battle.endWave();
+    bot::Autoplay player(*game, {}, 11);
+    for (int i = 0; i < 60 * 30 && player.current().alliesBought.empty() && !player.failed(); ++i) frames(1);
+    EXPECT_EQ(player.failure(), "");
+    const bot::RunRecord& run = player.current();
+    ASSERT_FALSE(run.alliesBought.empty()) << "an ally was bought within half a minute";
+    for (int id : run.alliesBought)
+        EXPECT_NE(std::find(run.alliesOffered.begin(), run.alliesOffered.end(), id), run.alliesOffered.end())
+            << "ally " << id << " was bought without being offered";
+}
+
 // With the stick, the bot switches it on in the battle's settings and fights the first waves
 // holding it toward the soldiers while a second finger taps the attack button.
 TEST_F(BotRules, TheBotSwitchesTheStickOnAndFightsWithIt) {
@@ -173,9 +193,9 @@ TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
 // and ally's share of the wins; a run that broke a rule counts only as a failure.
 TEST(SimulationTotals, CountWinsLossesCardsAndAllies) {
     const nlohmann::json runs = nlohmann::json::parse(R"([
-        {"won": true,  "ended": true, "wave": 21, "frames": 100, "gameSeconds": 10, "cards": [[3001, 2]], "alliesOffered": [4]},
+        {"won": true,  "ended": true, "wave": 21, "frames": 100, "gameSeconds": 10, "cards": [[3001, 2]], "alliesOffered": [4], "alliesBought": [4]},
         {"won": false, "ended": true, "wave": 20, "lostTo": 307, "frames": 50, "gameSeconds": 5, "cards": [[3001, 1], [1002, 0]], "alliesOffered": []},
-        {"won": false, "ended": true, "wave": 20, "lostTo": 0, "frames": 30, "gameSeconds": 3, "cards": [], "alliesOffered": [4, 7]},
+        {"won": false, "ended": true, "wave": 20, "lostTo": 0, "frames": 30, "gameSeconds": 3, "cards": [], "alliesOffered": [4, 7], "alliesBought": [7]},
         {"won": false, "ended": true, "wave": 3, "lostTo": -1, "frames": 60, "gameSeconds": 6, "cards": [], "alliesOffered": []},
         {"failure": "frame 9: an error was logged", "wave": 3}
     ])");
@@ -194,6 +214,8 @@ TEST(SimulationTotals, CountWinsLossesCardsAndAllies) {
     EXPECT_EQ(t["alliesOffered"]["4"]["taken"], 2);
     EXPECT_NEAR(t["alliesOffered"]["4"]["winRate"].get<double>(), 0.5, 1e-9);
     EXPECT_EQ(t["alliesOffered"]["7"]["wins"], 0);
+    EXPECT_EQ(t["alliesBought"]["4"]["winRate"], 1.0);
+    EXPECT_EQ(t["alliesBought"]["7"]["taken"], 1);
 }
 
 }  // namespace
