@@ -14,6 +14,7 @@
 #include "game/home/start_control.h"
 #include "build_config.h"
 #include "engine/core/log.h"
+#include "engine/audio/sound_cache.h"
 #include "engine/audio/wav.h"
 #include "engine/render/art_preview.h"
 #include "engine/scene/fields.h"
@@ -96,7 +97,10 @@ bool App::initAfterSave() {
     sprites_ = std::make_unique<eng::AtlasSprites>(*atlases_, textures_);
     rigs_ = std::make_unique<eng::RigLibrary>(*assets_);
     if (!font_.openUnifont()) eng::log::error("no font: texts will not show (is fonts-unifont installed?)");
-    sounds_.loadAll(*assets_);  // reports how long it took
+    // Kept clips make a start quick; the first start on a machine (or after a sound or the
+    // synthesiser changed) makes them and keeps them.
+    const eng::SoundCache soundCache(eng::SoundCache::defaultDir());
+    sounds_.loadAll(*assets_, &soundCache);  // reports how long it took
     eng::AudioOptions audioOptions;
     audioOptions.headless = options_.headless;
     audio_ = eng::createAudioSystem(audioOptions);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/audio/audio_system.h"
+#include "engine/audio/sound_cache.h"
 #include "engine/audio/sound_file.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
@@ -14,7 +15,7 @@ std::string SoundLibrary::clipName(std::string_view path) {
     return "voice/" + std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool SoundLibrary::load(const Assets& assets, std::string_view path) {
+bool SoundLibrary::load(const Assets& assets, std::string_view path, const SoundCache* cache) {
     const std::string file = std::string(path) + ".json";
     auto fault = [&](const std::string& text) {
         faults_.push_back(text);
@@ -28,9 +29,22 @@ bool SoundLibrary::load(const Assets& assets, std::string_view path) {
     if (find(name)) return fault(file + ": another file already made '" + name + "'");
     const auto text = assets.readText(path, ".json");
     if (!text) return fault(file + ": cannot be read");
+    // The kind of file is part of what made the clip: its path goes into the key with its text.
+    const std::string source = std::string(path) + "\n" + *text;
+    if (cache) {
+        cacheFiles_.push_back(SoundCache::fileName(name, source));
+        if (std::optional<SoundClip> kept = cache->find(name, source)) {
+            clips_.push_back(std::make_shared<const SoundClip>(std::move(*kept)));
+            ++fromCache_;
+            return true;
+        }
+    }
     try {
         SoundClip clip =
             isMusic ? synth::synthesizeSong(*text, name) : synth::synthesizeEffect(*text, name);
+        if (cache && cache->enabled() && !cache->keep(clip, source))
+            log::once(log::Level::warning, "audio: sounds cannot be kept in " + cache->dir().string() +
+                                            "; they are made again at every start");
         clips_.push_back(std::make_shared<const SoundClip>(std::move(clip)));
         return true;
     } catch (const synth::SoundFileError& e) {
@@ -38,21 +52,25 @@ bool SoundLibrary::load(const Assets& assets, std::string_view path) {
     }
 }
 
-std::size_t SoundLibrary::loadAll(const Assets& assets) {
+std::size_t SoundLibrary::loadAll(const Assets& assets, const SoundCache* cache) {
     const auto begin = std::chrono::steady_clock::now();
     std::size_t made = 0;
     double seconds = 0;
+    fromCache_ = 0;
+    cacheFiles_.clear();
     for (const char* folder : {"sound", "music"}) {
         for (const std::string& path : assets.list(folder, ".json")) {
-            if (!load(assets, path)) continue;
+            if (!load(assets, path, cache)) continue;
             ++made;
             seconds += clips_.back()->seconds();
         }
     }
+    if (cache) cache->pruneStale(cacheFiles_);
     synthesisSeconds_ =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    log::info("audio: synthesised ", made, " clips (", static_cast<int>(seconds + 0.5),
-              " s of sound) in ", static_cast<int>(synthesisSeconds_ * 1000 + 0.5), " ms");
+    log::info("audio: ", made, " clips (", static_cast<int>(seconds + 0.5), " s of sound) in ",
+              static_cast<int>(synthesisSeconds_ * 1000 + 0.5), " ms, ", made - fromCache_,
+              " synthesised, ", fromCache_, " kept from an earlier start");
     return made;
 }
 

@@ -14,14 +14,17 @@ namespace eng {
 
 class Assets;
 class AudioSystem;
+class SoundCache;
 
 class SoundLibrary {
 public:
-    // Synthesises every file under sound/ and music/. A faulty file is reported once, with the
-    // file and the field at fault, and skipped. Returns how many clips were made.
-    std::size_t loadAll(const Assets& assets);
+    // Synthesises every file under sound/ and music/, or takes the clip from `cache` when it
+    // keeps one made from the same file by the same synthesiser (and keeps what it makes). A
+    // faulty file is reported once, with the file and the field at fault, and skipped. Returns
+    // how many clips were made.
+    std::size_t loadAll(const Assets& assets, const SoundCache* cache = nullptr);
     // One file by asset path, "sound/click" or "music/mainBgm"; false when it is faulty.
-    bool load(const Assets& assets, std::string_view path);
+    bool load(const Assets& assets, std::string_view path, const SoundCache* cache = nullptr);
 
     std::shared_ptr<const SoundClip> find(std::string_view name) const;
     const std::vector<std::shared_ptr<const SoundClip>>& clips() const { return clips_; }
@@ -29,6 +32,8 @@ public:
     const std::vector<std::string>& faults() const { return faults_; }
     // Wall-clock seconds the last loadAll spent synthesising.
     double synthesisSeconds() const { return synthesisSeconds_; }
+    // How many clips of the last loadAll came from the cache.
+    std::size_t fromCache() const { return fromCache_; }
 
     // Hands every clip to the audio system.
     void uploadTo(AudioSystem& audio) const;
@@ -40,6 +45,8 @@ private:
     std::vector<std::shared_ptr<const SoundClip>> clips_;
     std::vector<std::string> faults_;
     double synthesisSeconds_ = 0;
+    std::size_t fromCache_ = 0;
+    std::vector<std::string> cacheFiles_;  // the kept files the last loadAll used
 };
 
 }  // namespace eng

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "build_config.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/sound_cache.h"
 #include "engine/audio/sound_file.h"
 #include "engine/audio/sound_library.h"
 #include "engine/audio/synth.h"
@@ -770,6 +773,102 @@ TEST(SoundLibraryFaults, NamesComeFromTheBaseNameAndMustBeUnique) {
     eng::SoundLibrary library;
     EXPECT_EQ(library.loadAll(eng::Assets(dir.path())), 1u);
     EXPECT_EQ(log.count("sound/ui/blip.json: another file already made 'voice/blip'"), 1);
+}
+
+// --- clips kept between starts --------------------------------------------------------------
+
+// A game's sound folder of one song and one looping bed, and a cache folder beside it.
+class SoundCacheKeeping : public ::testing::Test {
+protected:
+    test::TempDir assetsDir, cacheDir;
+    const eng::SoundCache cache{cacheDir.path() / "sound"};
+    void SetUp() override {
+        assetsDir.write("music/bossBgm.json", readAsset("music/bossBgm.json"));
+        assetsDir.write("sound/bigWind.json", readAsset("sound/bigWind.json"));
+    }
+    eng::SoundLibrary load(const eng::SoundCache* with) {
+        eng::SoundLibrary library;
+        EXPECT_EQ(library.loadAll(eng::Assets(assetsDir.path()), with), 2u);
+        return library;
+    }
+    static void expectSame(const eng::SoundLibrary& a, const eng::SoundLibrary& b) {
+        ASSERT_EQ(a.clips().size(), b.clips().size());
+        for (std::size_t i = 0; i < a.clips().size(); ++i) {
+            const SoundClip& x = *a.clips()[i];
+            const SoundClip& y = *b.clips()[i];
+            SCOPED_TRACE(x.name);
+            EXPECT_EQ(x.name, y.name);
+            EXPECT_EQ(x.sampleRate, y.sampleRate);
+            EXPECT_EQ(x.loops, y.loops);
+            EXPECT_TRUE(x.samples == y.samples) << "the kept clip is the one synthesised, sample for sample";
+        }
+    }
+    std::filesystem::path keptFile(const char* path, const char* name) {
+        return cache.dir() / eng::SoundCache::fileName(name, std::string(path) + "\n" + readAsset(std::string(path) + ".json"));
+    }
+};
+
+TEST_F(SoundCacheKeeping, ASecondStartTakesTheClipsAsTheyWereMade) {
+    const eng::SoundLibrary fresh = load(nullptr);
+    const eng::SoundLibrary first = load(&cache);
+    EXPECT_EQ(first.fromCache(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(keptFile("music/bossBgm", "voice/bossBgm")));
+    const eng::SoundLibrary second = load(&cache);
+    EXPECT_EQ(second.fromCache(), 2u);
+    expectSame(fresh, second);
+}
+
+TEST_F(SoundCacheKeeping, AChangedFileIsMadeAfresh) {
+    load(&cache);
+    std::string text = readAsset("sound/bigWind.json");
+    const auto volume = text.find(R"("volume": 0.7)");
+    ASSERT_NE(volume, std::string::npos);
+    text.replace(volume, 13, R"("volume": 0.5)");
+    assetsDir.write("sound/bigWind.json", text);
+    const eng::SoundLibrary again = load(&cache);
+    EXPECT_EQ(again.fromCache(), 1u) << "only the unchanged song is kept";
+    expectSame(load(nullptr), again);
+}
+
+// Whatever happened to a kept file, the clip that comes out is the synthesiser's, and the file is
+// made whole again for the next start.
+TEST_F(SoundCacheKeeping, ADamagedKeptFileIsMadeAgain) {
+    const eng::SoundLibrary fresh = load(nullptr);
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+    };
+    const std::vector<Damage> damages = {
+        {"cut short", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"empty", [](std::string& b) { b.clear(); }},
+        {"a wrong mark", [](std::string& b) { b[0] = 'X'; }},
+        {"a frame count out of bounds", [](std::string& b) { b[31] = '\x7f'; }},
+        {"a byte too many", [](std::string& b) { b.push_back('!'); }},
+    };
+    const std::filesystem::path file = keptFile("music/bossBgm", "voice/bossBgm");
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        load(&cache);
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        d.apply(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        const eng::SoundLibrary again = load(&cache);
+        EXPECT_EQ(again.fromCache(), 1u) << "only the bed was read";
+        expectSame(fresh, again);
+        EXPECT_EQ(load(&cache).fromCache(), 2u) << "the damaged file was written anew";
+    }
+}
+
+TEST_F(SoundCacheKeeping, AFolderThatCannotBeWrittenMakesTheClipsEveryStart) {
+    assetsDir.write("blocked", "a file where the cache's folder would be");
+    const eng::SoundCache blocked(assetsDir.path() / "blocked" / "sound");
+    LogCapture log;
+    const eng::SoundLibrary library = load(&blocked);
+    expectSame(load(nullptr), library);
+    EXPECT_EQ(log.count("sounds cannot be kept in"), 1);
+    EXPECT_FALSE(eng::SoundCache({}).enabled());
 }
 
 // --- playback --------------------------------------------------------------------------------
