@@ -6,6 +6,7 @@
 Writes into OUT_DIR:
   waves.png      where the lost runs fell: lost runs per wave
   cards.png      each card: how often it was taken, and the win rate of the runs that took it
+  allies.png     each ally: how often it was bought, and the win rate of the runs that bought it
   length.png     how long the runs lasted, in minutes of game time
   winrate.png    with several reports (one per difficulty): the win rate against the difficulty
 Needs Debian's python3-matplotlib.
@@ -45,23 +46,34 @@ def plot_waves(report, out):
     plt.close(fig)
 
 
-def plot_cards(report, out):
-    cards = report["totals"]["cards"]
-    ids = sorted(cards, key=int)
+def plot_taken(report, out, key, what, file):
+    """Bars of the share of runs that took each id, dots of the win rate of those runs."""
+    taken = report["totals"].get(key, {})
+    ids = sorted(taken, key=int)
     settled = max(1, report["totals"]["settled"])
     fig, ax = plt.subplots(figsize=(max(8, len(ids) * 0.35), 4.5))
     xs = range(len(ids))
-    ax.bar(xs, [cards[i]["taken"] / settled for i in ids], color="#41a6f6", label="share of runs that took it")
-    ax.plot(xs, [cards[i]["winRate"] for i in ids], "o", color="#ffcd75", markeredgecolor="#1a1c2c",
+    ax.bar(xs, [taken[i]["taken"] / settled for i in ids], color="#41a6f6",
+           label="share of runs that took it")
+    ax.plot(xs, [taken[i]["winRate"] for i in ids], "o", color="#ffcd75", markeredgecolor="#1a1c2c",
             label="win rate of those runs")
     ax.set_xticks(list(xs))
     ax.set_xticklabels(ids, rotation=90)
-    ax.set_ylim(0, 1.05)
-    ax.set_title(f"Cards ({title(report)})")
-    ax.legend(loc="upper right")
+    ax.set_ylim(0, 1.3)  # room above the bars for the legend
+    ax.set_yticks([0, 0.2, 0.4, 0.6, 0.8, 1.0])
+    ax.set_title(f"{what} ({title(report)})")
+    ax.legend(loc="upper center", ncol=2)
     fig.tight_layout()
-    fig.savefig(os.path.join(out, "cards.png"))
+    fig.savefig(os.path.join(out, file))
     plt.close(fig)
+
+
+def plot_cards(report, out):
+    plot_taken(report, out, "cards", "Cards", "cards.png")
+
+
+def plot_allies(report, out):
+    plot_taken(report, out, "alliesBought", "Allies bought", "allies.png")
 
 
 def plot_length(report, out):
@@ -99,6 +111,7 @@ def main(argv):
     first = reports[0]
     plot_waves(first, out)
     plot_cards(first, out)
+    plot_allies(first, out)
     plot_length(first, out)
     if len(reports) > 1:
         plot_winrate(reports, out)

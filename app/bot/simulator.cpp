@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -98,12 +99,16 @@ json simulationTotals(const json& runs) {
             ++stats.taken;
             stats.wins += won;
         }
-        for (const auto& [key, byAlly] : {std::pair{"alliesOffered", &offered}, std::pair{"alliesBought", &bought}})
-            for (const json& a : r.value(key, json::array())) {
-                CardStats& stats = (*byAlly)[a.get<int>()];
+        // An ally counts once per run however often the run bought from it.
+        for (const auto& [key, byAlly] : {std::pair{"alliesOffered", &offered}, std::pair{"alliesBought", &bought}}) {
+            std::set<int> ids;
+            for (const json& a : r.value(key, json::array())) ids.insert(a.get<int>());
+            for (const int id : ids) {
+                CardStats& stats = (*byAlly)[id];
                 ++stats.taken;
                 stats.wins += won;
             }
+        }
     }
     json totals = {{"runs", runs.size()}, {"settled", settled}, {"wins", wins}, {"failures", failures}};
     totals["winRate"] = settled ? static_cast<double>(wins) / settled : 0.0;

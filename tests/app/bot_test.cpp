@@ -195,7 +195,7 @@ TEST(SimulationTotals, CountWinsLossesCardsAndAllies) {
     const nlohmann::json runs = nlohmann::json::parse(R"([
         {"won": true,  "ended": true, "wave": 21, "frames": 100, "gameSeconds": 10, "cards": [[3001, 2]], "alliesOffered": [4], "alliesBought": [4]},
         {"won": false, "ended": true, "wave": 20, "lostTo": 307, "frames": 50, "gameSeconds": 5, "cards": [[3001, 1], [1002, 0]], "alliesOffered": []},
-        {"won": false, "ended": true, "wave": 20, "lostTo": 0, "frames": 30, "gameSeconds": 3, "cards": [], "alliesOffered": [4, 7], "alliesBought": [7]},
+        {"won": false, "ended": true, "wave": 20, "lostTo": 0, "frames": 30, "gameSeconds": 3, "cards": [], "alliesOffered": [4, 7], "alliesBought": [7, 7]},
         {"won": false, "ended": true, "wave": 3, "lostTo": -1, "frames": 60, "gameSeconds": 6, "cards": [], "alliesOffered": []},
         {"failure": "frame 9: an error was logged", "wave": 3}
     ])");
@@ -215,7 +215,7 @@ TEST(SimulationTotals, CountWinsLossesCardsAndAllies) {
     EXPECT_NEAR(t["alliesOffered"]["4"]["winRate"].get<double>(), 0.5, 1e-9);
     EXPECT_EQ(t["alliesOffered"]["7"]["wins"], 0);
     EXPECT_EQ(t["alliesBought"]["4"]["winRate"], 1.0);
-    EXPECT_EQ(t["alliesBought"]["7"]["taken"], 1);
+    EXPECT_EQ(t["alliesBought"]["7"]["taken"], 1) << "a run that bought twice from an ally counts once";
 }
 
 }  // namespace
