@@ -157,9 +157,12 @@ constexpr float kOverHeadSide = 70;    // screen pixels to either side
 
 struct OverHead {
     eng::Vec2 at;
-    float health = 1;  // the bar's fill
+    float health = 1;     // the bar's fill
+    bool rising = false;  // the gauge of a rider lying down, filling until it rises, is shown
     bool taken = false;
-    bool down() const { return health <= 0.001f; }
+    // A bar that looks empty is not enough: a boss of 28,800 health with one left shows an empty
+    // bar and still fights. A rider that is down shows the gauge of its rising.
+    bool down() const { return rising; }
 };
 
 std::optional<eng::Vec2> screenCentre(const eng::Node& n) {
@@ -192,7 +195,9 @@ void ScreenReader::sortSoldiers(ScreenView& view, const std::vector<eng::Vec2>& 
             if (child->name() != "bloodBar") continue;
             const eng::Node* progress = child->child("progress");
             const float full = child->rect().size.x;
-            bars.push_back({*at, progress && full > 0 ? progress->rect().size.x / full : 1});
+            const eng::Node* gauge = child->child("energyBar");
+            bars.push_back({*at, progress && full > 0 ? progress->rect().size.x / full : 1,
+                            gauge && gauge->activeInHierarchy()});
         }
     for (const eng::Vec2 feet : soldiers) {
         OverHead* bar = nearestOverHead(bars, feet);

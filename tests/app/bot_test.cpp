@@ -173,6 +173,10 @@ TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
     }
     down->changeBlood(0, 100'000'000);
     ASSERT_EQ(down->_playerState, game::enemyObj::PlayerState::dying) << "the rider is down, not dead";
+    // One health left of a boss's worth: the bar looks empty, but the rider still fights (a run
+    // once stood for good before a boss the bot took for down).
+    standing->bloodMax = 28'800;
+    standing->changeBlood(5, 1);
     frames(1);
 
     const bot::ScreenView view = look();
