@@ -157,12 +157,9 @@ constexpr float kOverHeadSide = 70;    // screen pixels to either side
 
 struct OverHead {
     eng::Vec2 at;
-    float health = 1;     // the bar's fill
-    bool rising = false;  // the gauge of a rider lying down, filling until it rises, is shown
+    float health = 1;  // the bar's fill
     bool taken = false;
-    // A bar that looks empty is not enough: a boss of 28,800 health with one left shows an empty
-    // bar and still fights. A rider that is down shows the gauge of its rising.
-    bool down() const { return rising; }
+    bool empty() const { return health <= 0.001f; }
 };
 
 std::optional<eng::Vec2> screenCentre(const eng::Node& n) {
@@ -195,19 +192,21 @@ void ScreenReader::sortSoldiers(ScreenView& view, const std::vector<eng::Vec2>& 
             if (child->name() != "bloodBar") continue;
             const eng::Node* progress = child->child("progress");
             const float full = child->rect().size.x;
-            const eng::Node* gauge = child->child("energyBar");
-            bars.push_back({*at, progress && full > 0 ? progress->rect().size.x / full : 1,
-                            gauge && gauge->activeInHierarchy()});
+            bars.push_back({*at, progress && full > 0 ? progress->rect().size.x / full : 1});
         }
     for (const eng::Vec2 feet : soldiers) {
         OverHead* bar = nearestOverHead(bars, feet);
         if (bar) bar->taken = true;
-        if (bar && bar->down()) {
+        OverHead* name = nearestOverHead(names, feet);
+        // A bar that looks empty is one that waits: a rider lying down until it rises, a boss
+        // behind its flags. But a boss of 28,800 health with one left also shows a bar that looks
+        // empty, and fights on: a named soldier whose bar holds anything at all stands.
+        if (bar && bar->empty() && !(name && bar->health > 0)) {
             ++view.down;
             continue;
         }
         view.enemies.push_back(feet);
-        if (OverHead* name = nearestOverHead(names, feet)) {
+        if (name) {
             name->taken = true;
             view.marked.push_back(feet);
             view.markedHealth.push_back(bar ? bar->health : 1);
