@@ -130,13 +130,14 @@ TEST_P(PanelShots, TheBlessingRowStandsOnItsButton) {
     game::gameControl* gc = sc->createBattle({}, false);
     ASSERT_NE(gc, nullptr);
     gc->shuaNumCount = 0;
-    for (int id = 3001; id <= 3008; ++id) gc->getASkill(id, std::nullopt, 0);
-    frames(2);
-    gc->showBlessSkill(true);
+    for (int id = 2001; id <= 2008; ++id) gc->getASkill(id, std::nullopt, 0);
+    frames(120);  // the gained icons have flown to the bar
+    if (!gc->selfBlessSkillParent->activeSelf()) gc->showBlessSkill(true);
     shoot("blessings");
     const eng::Rect button = test::onScreen(*game, *gc->blessPackButton);
     int icons = 0;
     for (const auto& icon : gc->selfBlessSkillParent->children()) {
+        if (icon->destroyPending()) continue;
         const eng::Rect r = test::onScreen(*game, *icon);
         EXPECT_TRUE(test::wholeOnScreen(*game, r)) << icon->name();
         EXPECT_GE(r.y, button.y + button.height - 1) << "below the top of its button";
@@ -154,7 +155,7 @@ TEST_P(PanelShots, TheStatueBreaksInTheIntroduction) {
     game::gameControl* gc = battle ? battle->getComponent<game::gameControl>() : sc->createBattle({}, false);
     ASSERT_NE(gc, nullptr);
     frames(3);
-    gc->statueNow->bloodNow = 0;
+    gc->statueNow->changeBlood(0, gc->statueNow->bloodNow + gc->statueNow->armorNow, nullptr);
     frames(3);
     shoot("intro_fallen");
     auto* sprite = game->scene().find("seat")->getComponentInChildren<eng::SpriteRenderer>(true);

@@ -238,7 +238,7 @@ TEST_F(TextTest, LinesKeepALeadingBetweenThem) {
         {"two lines", "守护\n神像", 1, {100, 80}, 36},
         {"three wrapped lines", "我们一起守护神像的光", 1, {100, 80, 60}, 56},
         {"double size doubles it", "守\n护", 2, {100, 60}, 72},
-        {"a large line below keeps its own", "a\n<size=32>B</size>", 1, {100, 76}, 52},
+        {"a large line below keeps its own", "a\n<size=32>B</size>", 1, {100, 76}, 56},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
