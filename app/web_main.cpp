@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "build_config.h"
 #include "engine/core/log.h"
+#include "game/core/tools.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ EM_JS(void, idolguard_page_state, (const char* state), {
     if (Module.onGameState) Module.onGameState(UTF8ToString(state));
 });
 
+// Tells the page the game's language, so that its own notices (turn the phone sideways) speak it.
+EM_JS(void, idolguard_page_language, (const char* code), {
+    if (Module.onGameLanguage) Module.onGameLanguage(UTF8ToString(code));
+});
+
 std::vector<std::string> urlArguments() {
     char* text = idolguard_url_arguments();
     std::vector<std::string> args = nlohmann::json::parse(text).get<std::vector<std::string>>();
@@ -60,10 +66,21 @@ void logToConsole(eng::log::Level level, std::string_view line) {
 app::App* runningGame = nullptr;
 double lastFrame = 0;
 
+std::string toldLanguage;
+
+// The language the player chose (read from the save at the start, changed in the settings).
+void tellLanguage() {
+    const game::Tools* hub = game::Tools::tools;
+    if (!hub || hub->language == toldLanguage) return;
+    toldLanguage = hub->language;
+    idolguard_page_language(toldLanguage.c_str());
+}
+
 EM_BOOL runFrame(double now, void*) {
     const double seconds = lastFrame > 0 ? (now - lastFrame) / 1000.0 : app::App::kHeadlessFrameTime;
     lastFrame = now;
     runningGame->frame(static_cast<float>(seconds));
+    tellLanguage();
     if (!runningGame->finished()) return true;
     idolguard_page_state("finished");
     return false;

@@ -225,8 +225,13 @@ TextLayout layoutText(Font& font, const std::vector<TextRun>& runs, const TextLa
     }
     closeLine(lineStart, n);
 
+    // Lines are set apart by a leading of their own scale: Chinese and Japanese glyphs fill the
+    // font's whole 16 pixels, so lines set edge to edge would touch.
+    auto gapAbove = [&](std::size_t li) {
+        return li == 0 ? 0.0f : static_cast<float>(kLineGap * out.lines[li].scale);
+    };
     float total = 0;
-    for (const TextLine& l : out.lines) total += l.height;
+    for (std::size_t li = 0; li < out.lines.size(); ++li) total += gapAbove(li) + out.lines[li].height;
     float top = o.box.y;
     if (o.vertical == VAlign::middle) top = (o.box.y + total) / 2;
     if (o.vertical == VAlign::bottom) top = total;
@@ -235,6 +240,7 @@ TextLayout layoutText(Font& font, const std::vector<TextRun>& runs, const TextLa
     out.chars.resize(static_cast<std::size_t>(n));
     for (std::size_t li = 0; li < out.lines.size(); ++li) {
         TextLine& line = out.lines[li];
+        top -= gapAbove(li);
         float x = 0;
         if (o.horizontal == HAlign::center) x = (o.box.x - line.width) / 2;
         if (o.horizontal == HAlign::right) x = o.box.x - line.width;

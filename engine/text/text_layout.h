@@ -35,6 +35,9 @@ int sizeToScale(int pixels);
 enum class HAlign { left, center, right };
 enum class VAlign { top, middle, bottom };
 
+// Pixels of leading between two lines at 16 px, times the scale of the lower line.
+inline constexpr int kLineGap = 4;
+
 struct TextLayoutOptions {
     Vec2 box{};  // width and height; a width of 0 or less never wraps
     HAlign horizontal = HAlign::left;
@@ -73,7 +76,7 @@ struct TextLayout {
     std::vector<PlacedGlyph> glyphs;  // only characters with ink
     std::vector<PlacedChar> chars;    // one per code point of text, for carets
     std::vector<TextLine> lines;      // at least one, even for no text
-    Vec2 size{};                      // the widest line and the lines' total height
+    Vec2 size{};                      // the widest line and the lines' total height, leading included
 };
 
 // Glyphs it uses go into the font's atlas.

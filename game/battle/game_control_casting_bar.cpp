@@ -28,6 +28,16 @@ constexpr eng::Color kEnemyBlessBack{1, 0, 0, 1};
 // Paused statue skills look like a disabled button.
 constexpr eng::Color kHeldBackIcon{0.55f, 0.55f, 0.55f, 0.75f};
 
+// Blessing icons: rows of six from the row's right end leftwards, each next row a step up (or
+// down, for a negative step), so that a full set of blessings stays on the screen's left part.
+constexpr float kBlessIconStep = 68;
+constexpr std::size_t kBlessIconsPerRow = 6;
+
+eng::Vec2 blessIconSpot(std::size_t j, float rowStep) {
+    const auto column = static_cast<float>(j % kBlessIconsPerRow), row = static_cast<float>(j / kBlessIconsPerRow);
+    return {-kBlessIconStep / 2 - kBlessIconStep * column, rowStep * row};
+}
+
 eng::Node* slot(const std::vector<eng::Handle<eng::Node>>& nodes, std::size_t i) {
     return i < nodes.size() ? nodes[i].get() : nullptr;
 }
@@ -147,13 +157,13 @@ void gameControl::renewSkillShow() {
     dimStatueSkillsWhilePaused();
 
     // The enemies' blessing card always slows the game, in battle or not.
-    auto drawIcons = [&](eng::Node* parent, std::size_t count, bool alwaysSlow, auto dress, auto fill) {
+    auto drawIcons = [&](eng::Node* parent, std::size_t count, bool alwaysSlow, float rowStep, auto dress, auto fill) {
         destroyChildren(parent);
         if (!parent) return;
         for (std::size_t j = 0; j < count; ++j) {
             eng::Node* icon = tools->setAObject(tools->loadPrefab("blessIcon"), *parent, {0, 0});
             if (!icon) return;
-            icon->setAnchoredPosition({-70.0f * static_cast<float>(j + 1), 0});
+            icon->setAnchoredPosition(blessIconSpot(j, rowStep));
             dress(*icon, j);
             if (eng::Node* picture = icon->child("icon")) {
                 const auto [longPress, longEnd] = cardPress(battle || alwaysSlow, *picture, besideIcon, fill(j));
@@ -162,7 +172,8 @@ void gameControl::renewSkillShow() {
             }
         }
     };
-    drawIcons(selfBlessSkillParent.get(), blessSkillPack.size(), false,
+    // The player's row stands on its button and stacks upwards; the enemies' hangs below theirs.
+    drawIcons(selfBlessSkillParent.get(), blessSkillPack.size(), false, kBlessIconStep,
               [this](eng::Node& icon, std::size_t j) {
                   const skillEntry& entry = blessSkillPack[j];
                   if (const selfSkillMeta* skill = skillMeta(entry[0]))
@@ -170,7 +181,7 @@ void gameControl::renewSkillShow() {
                   tint(icon.child("back"), levelColor(entry[1]));
               },
               [&](std::size_t j) { return skillCard(blessSkillPack[j]); });
-    drawIcons(enemyBlessSkillParent.get(), enemyBless.size(), true,
+    drawIcons(enemyBlessSkillParent.get(), enemyBless.size(), true, -kBlessIconStep,
               [this](eng::Node& icon, std::size_t j) {
                   showIcon(icon.child("icon"), "enemyBless" + std::to_string(enemyBless[j]));
                   tint(icon.child("back"), kEnemyBlessBack);

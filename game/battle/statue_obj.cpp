@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/render/sprite_renderer.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/image.h"
@@ -127,6 +128,8 @@ void statueObj::checkFall() {
 }
 
 void statueObj::introductoryBattleEnding() {
+    // The veteran says it is broken: so it looks.
+    if (auto* sprite = node().getComponentInChildren<eng::SpriteRenderer>(true)) sprite->sprite = "statueBroken";
     startControl* sc = gc->sc;
     Tools* tools = gc->tools;
     gameControl* battle = gc;

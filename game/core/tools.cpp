@@ -1,6 +1,8 @@
 #include "game/core/tools.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/assets.h"
@@ -192,19 +194,62 @@ void Tools::goGuide(int guideNum) {
     }
 }
 
+namespace {
+
+// The canvas rectangle of a node and of everything shown below it: a button's record or caption
+// hanging out of it belongs to what the highlight frames.
+eng::Rect shownExtent(const eng::Node& n) {
+    eng::Rect out;
+    bool any = false;
+    auto add = [&](const eng::Node& part) {
+        const auto* ui = part.getComponent<eng::UiBehaviour>();
+        if (!ui || !part.activeInHierarchy()) return;
+        const eng::UiPlacement placed = ui->placement();
+        const eng::Vec2 low = placed.toCanvas.apply({placed.rect.x, placed.rect.y});
+        const eng::Vec2 high = placed.toCanvas.apply({placed.rect.x + placed.rect.width, placed.rect.y + placed.rect.height});
+        const eng::Rect r{std::min(low.x, high.x), std::min(low.y, high.y), std::abs(high.x - low.x), std::abs(high.y - low.y)};
+        if (!any) {
+            out = r;
+            any = true;
+            return;
+        }
+        const float x1 = std::max(out.x + out.width, r.x + r.width), y1 = std::max(out.y + out.height, r.y + r.height);
+        out.x = std::min(out.x, r.x);
+        out.y = std::min(out.y, r.y);
+        out.width = x1 - out.x;
+        out.height = y1 - out.y;
+    };
+    std::function<void(const eng::Node&)> walk = [&](const eng::Node& part) {
+        add(part);
+        for (const auto& child : part.children()) walk(*child);
+    };
+    walk(n);
+    return out;
+}
+
+}  // namespace
+
 void Tools::placeGuideOver(eng::Node& control, const guideMeta& step, bool pressThrough) {
     auto at = [](const std::vector<int>& v, std::size_t i) { return i < v.size() ? static_cast<float>(v[i]) : 0.0f; };
     // Interface canvases share one scale, so canvas units carry over between them.
     const auto* ui = control.getComponent<eng::UiBehaviour>();
-    const eng::UiPlacement placed = ui ? ui->placement() : eng::UiPlacement{};
     const eng::Canvas* canvas = ui ? ui->canvas() : nullptr;
-    const eng::Vec2 centre = placed.toCanvas.apply(placed.rect.center());
+    // A rotated control keeps its own rectangle; an upright one is framed with what hangs out of it.
+    eng::Rect framed;
+    if (control.rotation() != 0 && ui) {
+        const eng::UiPlacement placed = ui->placement();
+        const eng::Vec2 c = placed.toCanvas.apply(placed.rect.center());
+        framed = {c.x - placed.rect.width / 2, c.y - placed.rect.height / 2, placed.rect.width, placed.rect.height};
+    } else {
+        framed = shownExtent(control);
+    }
+    const eng::Vec2 centre = framed.center();
     const eng::Vec2 screenCentre = canvas ? canvas->rect().center() : eng::Vec2{640, 360};
     const eng::Vec2 offset = centre - screenCentre;
     for (eng::Node* n : {guideButton.get(), guideLight.get()}) {
         if (!n) continue;
         n->setAnchoredPosition(offset + eng::Vec2{at(step.pos, 0), at(step.pos, 1)});
-        n->setSize({placed.rect.width + at(step.size, 0), placed.rect.height + at(step.size, 1)});
+        n->setSize({framed.width + at(step.size, 0), framed.height + at(step.size, 1)});
         n->setLocalRotation(control.rotation());
     }
     if (eng::Node* talk = guideTalkNode.get()) talk->setAnchoredPosition(offset + eng::Vec2{at(step.talkPos, 0), at(step.talkPos, 1)});
@@ -250,6 +295,27 @@ void keepInside(eng::Node& n, const eng::Rect& area, float margin) {
     if (by.x != 0 || by.y != 0) n.setAnchoredPosition(n.rect().anchoredPosition + by);
 }
 
+bool overlaps(const eng::Rect& a, const eng::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Moves a talk box that covers the framed control above it or, with no room there, below it;
+// a frame too large to leave room either side (a whole area explained at once) keeps it on top.
+void keepClearOf(eng::Node& talk, const eng::Rect& framed, const eng::Rect& area, float margin) {
+    const eng::Rect r = eng::layoutRect(area, talk.rect());
+    if (framed.width <= 0 || framed.height <= 0 || !overlaps(r, framed)) return;
+    const float above = framed.y + framed.height + margin;
+    const float below = framed.y - margin - r.height;
+    float y = r.y;
+    if (above + r.height <= area.y + area.height - margin)
+        y = above;
+    else if (below >= area.y + margin)
+        y = below;
+    else
+        return;
+    talk.setAnchoredPosition(talk.rect().anchoredPosition + eng::Vec2{0, y - r.y});
+}
+
 }  // namespace
 
 void Tools::keepGuideOnTheCanvas() {
@@ -262,7 +328,10 @@ void Tools::keepGuideOnTheCanvas() {
         overlay->hasRect() ? eng::layoutRect(canvas->rect(), overlay->rect()) : canvas->rect();
     for (eng::Node* n : {guideButton.get(), guideLight.get()})
         if (n) keepInside(*n, area, 0);
-    if (eng::Node* talk = guideTalkNode.get()) keepInside(*talk, area, kGuideTalkMargin);
+    eng::Node* talk = guideTalkNode.get();
+    if (!talk) return;
+    keepInside(*talk, area, kGuideTalkMargin);
+    if (eng::Node* light = guideLight.get()) keepClearOf(*talk, eng::layoutRect(area, light->rect()), area, kGuideTalkMargin);
 }
 
 void Tools::advanceGuide(int step) {

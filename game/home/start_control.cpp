@@ -263,7 +263,7 @@ void startControl::startGame() {
         return;
     }
     eng::Handle<startControl> self = handleAs<startControl>();
-    tools->setAAsk(*ui, "askLoad", {"yes", "no"},
+    eng::Node* ask = tools->setAAsk(*ui, "askLoad", {"yes", "no"},
                    {[self](eng::Node& ask) {
                         ask.scene()->destroy(ask);
                         if (self) self->startRun(true);
@@ -274,6 +274,11 @@ void startControl::startGame() {
                         self->startRun(false);
                         store->save("haveSaveData", false);
                     }});
+    // The saved run may be of the other mode than the one chosen on the home screen: say which.
+    const int savedMode = store->tryLoad<std::int32_t>("gameMode").value_or(0);
+    if (ask)
+        setLabel(ask, "des", "<color=#ffcd75>" + tools->getLocalString("gameMode" + std::to_string(savedMode)) + "</color>\n" +
+                     tools->getLocalString("askLoad"));
 }
 
 void startControl::startRun(bool load) {
@@ -369,6 +374,8 @@ gameControl* startControl::createBattle(const std::vector<std::array<int, 2>>& s
     if (eng::Node* statue = statueNode.get()) {
         statue->setActive(true);
         if (auto* old = statue->getComponent<statueObj>()) scene().destroy(*old);
+        // A statue broken in the introduction comes back recast.
+        if (auto* sprite = statue->getComponentInChildren<eng::SpriteRenderer>(true)) sprite->sprite = "statue";
     }
     eng::Node* battle = tools->setAObject(tools->loadPrefab("mainGame"), *parent, {0, 0});
     gameControl* gc = battle ? battle->getComponent<gameControl>() : nullptr;

@@ -200,6 +200,7 @@ private:
     void startComplianceSession();
     void startRun(bool load);
     void refreshTalentRow(eng::Node& row, int id);
+    void refreshTalentRows(eng::Node& screen);
     void buyTalent(eng::Node& screen, int id);
     void resetTalents(eng::Node& screen);
     void storeTalentLevels();

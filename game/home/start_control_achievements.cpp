@@ -176,17 +176,19 @@ void startControl::showReward(bool experience, int amount) {
     if (!popup) return;
     popup->setAnchoredPosition({0, 0});
     tools->playAudio("drawStartSkill");
+    // Its own panel behind the reward: whatever screen it was won on stays out of sight.
+    if (eng::Node* back = popup->child("rewardBack")) back->setActive(true);
     if (eng::Node* goods = popup->child("goods")) {
         goods->setActive(true);
         if (auto* image = goods->getComponent<eng::Image>()) image->sprite = experience ? "cup" : "stone";
         setText(goods->child("stoneNum"), "x" + std::to_string(amount));
     }
-    if (auto* button = popup->getComponent<eng::Button>()) {
-        eng::Handle<eng::Node> handle = popup->handle();
-        button->addListener([handle] {
-            if (handle) handle->scene()->destroy(*handle);
-        });
-    }
+    eng::Handle<eng::Node> handle = popup->handle();
+    for (eng::Node* closer : {popup, popup->child("close")})
+        if (auto* button = closer ? closer->getComponent<eng::Button>() : nullptr)
+            button->addListener([handle] {
+                if (handle) handle->scene()->destroy(*handle);
+            });
 }
 
 }  // namespace game

@@ -122,6 +122,9 @@ void startControl::renewStoneNum() {
 void startControl::renewDrawButtons() {
     eng::Node* screen = startSkillScreen_.get();
     if (!screen) return;
+    // A card costs a stone: each button shows its price beside the stone.
+    setText(screen->find("panel/drawOne/stone/price"), "1");
+    setText(screen->find("panel/drawTen/stone/price"), "10");
     if (auto* ten = buttonOf(screen->find("panel/drawTen"))) ten->interactable = stoneNum >= 10;
     // One card needs one stone, whatever the count: a button greyed out at 0 stones must come
     // back once a reward brings the count to 10 or more.
@@ -200,10 +203,11 @@ void startControl::showDrawResult(const std::vector<int>& ids) {
     }
     eng::Handle<eng::Node> handle = popup->handle();
     Tools* hub = tools;
-    onClick(popup, [handle, hub] {
-        hub->playAudio("click");
-        if (handle) handle->scene()->destroy(*handle);
-    });
+    for (eng::Node* closer : {popup, popup->child("close")})
+        onClick(closer, [handle, hub] {
+            hub->playAudio("click");
+            if (handle) handle->scene()->destroy(*handle);
+        });
 }
 
 void startControl::renewStartSkillPack(int pack) {

@@ -13,8 +13,15 @@ namespace game {
 
 namespace {
 
+constexpr eng::Color kAffordable{0.957f, 0.957f, 0.957f, 1};  // #f4f4f4
+constexpr eng::Color kOutOfReach{0.937f, 0.49f, 0.341f, 1};    // #ef7d57
+
+eng::Label* labelOf(eng::Node* n) {
+    return n ? n->getComponent<eng::Label>() : nullptr;
+}
+
 void setText(eng::Node* n, const std::string& text) {
-    if (auto* label = n ? n->getComponent<eng::Label>() : nullptr) label->setText(text);
+    if (auto* label = labelOf(n)) label->setText(text);
 }
 
 }  // namespace
@@ -71,9 +78,24 @@ void startControl::refreshTalentRow(eng::Node& row, int id) {
     setText(row.child("num"), bonusText(talent.dataPerLevel, level, talent.showType));
     eng::Node* add = row.child("add");
     auto* button = add ? add->getComponent<eng::Button>() : nullptr;
-    const bool full = level >= static_cast<int>(talent.cost.size());
+    const int top = static_cast<int>(talent.cost.size());
+    const bool full = level >= top;
+    setText(row.child("level"), tools->getLocalString("uiTalentLevel") + std::to_string(level) + "/" + std::to_string(top));
     if (button) button->interactable = !full;
-    if (add) setText(add->child("num"), full ? tools->getLocalString("levelFull") : std::to_string(talent.cost[static_cast<std::size_t>(level)]));
+    if (!add) return;
+    const int price = full ? 0 : talent.cost[static_cast<std::size_t>(level)];
+    setText(add->child("num"), full ? tools->getLocalString("levelFull") : std::to_string(price));
+    // Green only while the player can pay; a tap on a price out of reach still says why.
+    const bool affordable = !full && expNum >= price;
+    if (auto* image = add->getComponent<eng::Image>()) image->sprite = affordable ? "buttonGreen" : "button";
+    if (button) button->pressedSprite = affordable ? "buttonGreenPressed" : "buttonPressed";
+    if (auto* label = labelOf(add->child("num"))) label->color = affordable || full ? kAffordable : kOutOfReach;
+}
+
+void startControl::refreshTalentRows(eng::Node& screen) {
+    eng::Node* panel = screen.child("panel") ? screen.child("panel") : &screen;
+    for (const auto& [id, talent] : tools->talentConfig)
+        if (eng::Node* row = panel->child("talent" + std::to_string(id))) refreshTalentRow(*row, id);
 }
 
 void startControl::buyTalent(eng::Node& screen, int id) {
@@ -85,7 +107,7 @@ void startControl::buyTalent(eng::Node& screen, int id) {
     if (!changeExpNum(0, talent.cost[static_cast<std::size_t>(level)], false)) return;
     level += 1;
     eng::Node* panel = screen.child("panel") ? screen.child("panel") : &screen;
-    if (eng::Node* row = panel->child("talent" + std::to_string(id))) refreshTalentRow(*row, id);
+    refreshTalentRows(screen);  // what is left may no longer pay for the others
     setText(panel->child("expNum"), std::to_string(expNum));
     storeTalentLevels();
     resetTalentButton();
@@ -101,10 +123,10 @@ void startControl::resetTalents(eng::Node& screen) {
         for (int n = 0; n < level && n < static_cast<int>(talent.cost.size()); ++n)
             changeExpNum(1, talent.cost[static_cast<std::size_t>(n)], false);
         level = 0;
-        if (eng::Node* row = panel->child("talent" + std::to_string(id))) refreshTalentRow(*row, id);
         storeTalentLevels();
         resetTalentButton();
     }
+    refreshTalentRows(screen);
     setText(panel->child("expNum"), std::to_string(expNum));
 }
 

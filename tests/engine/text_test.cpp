@@ -223,6 +223,41 @@ TEST_F(TextTest, SizesAreWholeMultiplesOfTheFont) {
     }
 }
 
+// Chinese and Japanese glyphs fill the whole 16 pixels: lines set edge to edge would touch, so
+// each line after the first keeps a leading of 4 pixels times its own scale above it.
+TEST_F(TextTest, LinesKeepALeadingBetweenThem) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int scale;
+        std::vector<float> tops;
+        float height;
+    };
+    const Case cases[] = {
+        {"one line has none", "守护", 1, {100}, 16},
+        {"two lines", "守护\n神像", 1, {100, 80}, 36},
+        {"three wrapped lines", "我们一起守护神像的光", 1, {100, 80, 60}, 56},
+        {"double size doubles it", "守\n护", 2, {100, 60}, 72},
+        {"a large line below keeps its own", "a\n<size=32>B</size>", 1, {100, 76}, 56},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextLayout l = layout(c.text, 64, HAlign::left, VAlign::top, c.scale);
+        ASSERT_EQ(l.lines.size(), c.tops.size());
+        for (std::size_t i = 0; i < c.tops.size(); ++i) EXPECT_EQ(l.lines[i].top, c.tops[i]) << i;
+        EXPECT_EQ(l.size.y, c.height);
+        // No two lines' ink touches: a glyph's lowest pixel stays above the next line's top.
+        for (const auto& g : l.glyphs) {
+            const int line = l.chars[static_cast<std::size_t>(g.index)].line;
+            if (line + 1 < static_cast<int>(l.lines.size()))
+                EXPECT_GT(g.rect.y, l.lines[static_cast<std::size_t>(line + 1)].top);
+        }
+    }
+    // Centred in the box, the block with its leading sits in the middle.
+    const TextLayout middle = layout("守\n护", 64, HAlign::left, VAlign::middle);
+    EXPECT_EQ(middle.lines[0].top, 68);
+}
+
 TEST_F(TextTest, TagColoursKeepTheTextsAlpha) {
     TextLayoutOptions o;
     o.box = {200, 50};

@@ -368,7 +368,7 @@ TEST_F(SkillBar, SlotsShowWhatIsOwnedInItsLevelColour) {
         << "level 2 is orange";
     ASSERT_EQ(battle.enemyBlessSkillParent->childCount(), 2u);
     eng::Node& second = *battle.enemyBlessSkillParent->child(std::size_t{1});
-    EXPECT_FLOAT_EQ(second.rect().anchoredPosition.x, -140);
+    EXPECT_FLOAT_EQ(second.rect().anchoredPosition.x, -34 - 68);  // a step left of the first
     EXPECT_EQ(second.find("icon")->getComponent<eng::Image>()->sprite, "enemyBless7");
     // A redraw replaces the icons instead of adding to them.
     battle.renewSkillShow();

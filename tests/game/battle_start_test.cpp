@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "engine/core/log.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/store/store.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
@@ -253,6 +254,15 @@ TEST_F(BattleTest, TheIntroductoryBattleEndsOnlyWithTheFallenStatue) {
     EXPECT_FALSE(battle.inBattle);
     EXPECT_TRUE(talk->activeSelf());
     EXPECT_EQ(labelText(talk->child("des")), hub->getLocalString("guidePastSoldierTalk1"));
+    // The veteran says it is broken: so it looks, until the next battle recasts it.
+    auto* look = statue().node().getComponentInChildren<eng::SpriteRenderer>(true);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->sprite, "statueBroken");
+    scene().destroy(battle.node());
+    frames(1);
+    sc->guideStep = 1;
+    start(0);
+    EXPECT_EQ(look->sprite, "statue");
 }
 
 TEST_F(BattleTest, TheTutorialBattleHidesTheWayOutAndPausesAfterASecondAndAHalf) {

@@ -155,6 +155,8 @@ TEST_F(Guide, EachHighlightFramesTheControlsItsTextNames) {
             all.width = right - all.x;
             all.height = top - all.y;
         }
+        // The frame itself stays in sight too: a talk box over it hides what it points at.
+        EXPECT_FALSE(test::overlap(talk, light)) << "the talk box covers the highlight";
         // Snug: no more than a little frame around them.
         constexpr float kFrame = 40;
         EXPECT_TRUE(test::inside(
@@ -165,14 +167,16 @@ TEST_F(Guide, EachHighlightFramesTheControlsItsTextNames) {
 
     openHomeScreen();
     for (const Framed& f : std::vector<Framed>{{102, {home + "rightButton"}},
-                                               {103, {home + "startButton"}},
-                                               {104, {home + "startButton"}},
+                                               // The record under the start button is framed
+                                               // with it, not cut through.
+                                               {103, {home + "startButton", home + "startButton/back"}},
+                                               {104, {home + "startButton", home + "startButton/back"}},
                                                {601, {home + "talentButton"}},
                                                {602, {home + "talentButton"}},
                                                {603, {home + "hardButton"}},
                                                {604, {home + "hardButton"}},
-                                               {605, {home + "startButton"}},
-                                               {606, {home + "startButton"}},
+                                               {605, {home + "startButton", home + "startButton/back"}},
+                                               {606, {home + "startButton", home + "startButton/back"}},
                                                {607, {home + "achieveButton"}},
                                                {608, {home + "settingButton"}}})
         check(f);

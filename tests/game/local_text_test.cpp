@@ -215,14 +215,39 @@ TEST_F(RealTable, EveryRecordNamesItsOwnKey) {
     for (const auto& [key, record] : *table) EXPECT_EQ(record.key, key);
 }
 
+// The one text a language may leave empty: what follows a wave's number, which English names
+// before the number ("Wave 5", "Wave 5/21") and Chinese and Japanese after it ("第5波").
+bool mayBeEmpty(const std::string& key, const std::string& language) {
+    return key == "wave" && language == "en";
+}
+
 TEST_F(RealTable, NoTextIsBlankInAnyLanguage) {
     for (const auto& [key, record] : *table)
         for (const char* language : kLanguages) {
             const std::string& text = localColumn(record, language);
+            if (text.empty() && mayBeEmpty(key, language)) continue;
             const bool blank = std::all_of(text.begin(), text.end(),
                                            [](unsigned char c) { return std::isspace(c) != 0; });
             EXPECT_FALSE(blank) << key << " in " << language;
         }
+}
+
+// A wave's number reads as a plain phrase in every language: no brackets around it.
+TEST_F(RealTable, TheWaveNumberReadsAsAPhrase) {
+    const struct {
+        const char* language;
+        const char* announcement;
+        const char* counter;
+    } cases[] = {{"sch", "第5波", "第5/21波"},
+                 {"tch", "第5波", "第5/21波"},
+                 {"en", "Wave 5", "Wave 5/21"},
+                 {"jp", "第5ウェーブ", "第5/21ウェーブ"}};
+    for (const auto& c : cases) {
+        const std::string num = getLocalString(*table, c.language, "num"),
+                          wave = getLocalString(*table, c.language, "wave");
+        EXPECT_EQ(num + "5" + wave, c.announcement) << c.language;
+        EXPECT_EQ(num + "5/21" + wave, c.counter) << c.language;
+    }
 }
 
 TEST_F(RealTable, EachPlaceholderAppearsAtMostOnce) {
