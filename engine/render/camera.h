@@ -10,6 +10,9 @@ class Camera {
 public:
     Vec3 position{0, 0, -10};
     float size = 12.0f;
+    // Where the picture is drawn from, off `position`, in world units: a screen shake moves
+    // what is seen while touches and world points still map as if the camera stood still.
+    Vec2 shake{};
 
     // Screen pixels (origin bottom-left) of a world point; z is its depth in front of the camera.
     Vec3 worldToScreen(Vec3 world, Vec2 screen) const {
@@ -31,7 +34,8 @@ public:
     // Maps world coordinates to screen pixels, for drawing.
     Affine2 worldToScreenMatrix(Vec2 screen) const {
         const float s = 1 / pixelsToUnits(screen);
-        return {s, 0, 0, s, screen.x / 2 - position.x * s, screen.y / 2 - position.y * s};
+        const float x = position.x + shake.x, y = position.y + shake.y;
+        return {s, 0, 0, s, screen.x / 2 - x * s, screen.y / 2 - y * s};
     }
 
 private:

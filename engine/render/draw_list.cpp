@@ -4,10 +4,10 @@
 
 namespace eng {
 
-void DrawList::quad(TextureId texture, const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color color) {
+void DrawList::quad(TextureId texture, const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color color, float flash) {
     DrawQuad q;
     q.texture = texture;
-    for (int i = 0; i < 4; ++i) q.v[i] = {corners[i], uvs[i], color};
+    for (int i = 0; i < 4; ++i) q.v[i] = {corners[i], uvs[i], color, flash};
     q.clip = clipStack_.empty() ? -1 : clipStack_.back();
     quads_.push_back(q);
 }

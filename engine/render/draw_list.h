@@ -19,6 +19,7 @@ struct DrawVertex {
     Vec2 position;  // in the list's own coordinates
     Vec2 uv;
     Color color;
+    float flash = 0;  // share of white laid over the tinted texel, keeping its alpha (hit flashes)
 };
 
 struct DrawQuad {
@@ -32,7 +33,7 @@ public:
     // Maps the list's coordinates to screen pixels (origin bottom-left, y up).
     Affine2 toScreen{};
 
-    void quad(TextureId texture, const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color color);
+    void quad(TextureId texture, const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color color, float flash = 0);
     // An axis-aligned rectangle. `uv` is in texture space, whose rows run from the top as the
     // pixels are stored: x, y of the image's top-left corner, then its size.
     void rect(TextureId texture, const Rect& r, const Rect& uv, Color color);

@@ -12,12 +12,15 @@ const char* const kVertexShader = R"(
 attribute vec2 aPosition;
 attribute vec2 aUv;
 attribute vec4 aColor;
+attribute float aFlash;
 uniform vec2 uScreen;
 varying vec2 vUv;
 varying vec4 vColor;
+varying float vFlash;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vFlash = aFlash;
     gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -27,8 +30,10 @@ precision mediump float;
 uniform sampler2D uTexture;
 varying vec2 vUv;
 varying vec4 vColor;
+varying float vFlash;
 void main() {
-    gl_FragColor = texture2D(uTexture, vUv) * vColor;
+    vec4 c = texture2D(uTexture, vUv) * vColor;
+    gl_FragColor = vec4(mix(c.rgb, vec3(1.0), vFlash), c.a);
 }
 )";
 
@@ -77,6 +82,7 @@ bool GlRenderer::init() {
     attrPosition_ = glGetAttribLocation(program_, "aPosition");
     attrUv_ = glGetAttribLocation(program_, "aUv");
     attrColor_ = glGetAttribLocation(program_, "aColor");
+    attrFlash_ = glGetAttribLocation(program_, "aFlash");
     uniScreen_ = glGetUniformLocation(program_, "uScreen");
     uniTexture_ = glGetUniformLocation(program_, "uTexture");
 
@@ -92,7 +98,7 @@ bool GlRenderer::init() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
                  indices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &vbo_);
-    vertices_.reserve(static_cast<std::size_t>(kMaxBatchQuads) * 4 * 8);
+    vertices_.reserve(static_cast<std::size_t>(kMaxBatchQuads) * 4 * kVertexFloats);
     log::info("renderer: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
               reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     return true;
@@ -130,7 +136,7 @@ void GlRenderer::flush() {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
                  GL_STREAM_DRAW);
-    constexpr GLsizei stride = 8 * sizeof(float);
+    constexpr GLsizei stride = kVertexFloats * sizeof(float);
     glEnableVertexAttribArray(static_cast<GLuint>(attrPosition_));
     glVertexAttribPointer(static_cast<GLuint>(attrPosition_), 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(static_cast<GLuint>(attrUv_));
@@ -139,6 +145,9 @@ void GlRenderer::flush() {
     glEnableVertexAttribArray(static_cast<GLuint>(attrColor_));
     glVertexAttribPointer(static_cast<GLuint>(attrColor_), 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(4 * sizeof(float)));
+    glEnableVertexAttribArray(static_cast<GLuint>(attrFlash_));
+    glVertexAttribPointer(static_cast<GLuint>(attrFlash_), 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(8 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glDrawElements(GL_TRIANGLES, batchQuads_ * 6, GL_UNSIGNED_SHORT, nullptr);
     ++stats_.drawCalls;
@@ -191,7 +200,7 @@ void GlRenderer::draw(const std::vector<const DrawList*>& lists, const Rect& vie
             for (const DrawVertex& v : q.v) {
                 const Vec2 p = list->toScreen.apply(v.position);
                 vertices_.insert(vertices_.end(),
-                                 {p.x, p.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a});
+                                 {p.x, p.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a, v.flash});
             }
             ++batchQuads_;
             ++stats_.quads;

@@ -47,11 +47,12 @@ private:
     TextureStore& textures_;
     std::vector<GpuTexture> gpu_;
     unsigned program_ = 0, vbo_ = 0, ibo_ = 0;
-    int attrPosition_ = -1, attrUv_ = -1, attrColor_ = -1, uniScreen_ = -1, uniTexture_ = -1;
+    int attrPosition_ = -1, attrUv_ = -1, attrColor_ = -1, attrFlash_ = -1, uniScreen_ = -1, uniTexture_ = -1;
     std::vector<float> vertices_;  // x, y, u, v, r, g, b, a per vertex
     int batchQuads_ = 0;
     RenderStats stats_;
     static constexpr int kMaxBatchQuads = 4096;  // 16-bit indices: 4 vertices per quad
+    static constexpr int kVertexFloats = 9;      // position 2, uv 2, colour 4, flash 1
 };
 
 // Writes RGBA rows (from the top) as a PNG file.

@@ -24,6 +24,10 @@ public:
     int sortingOrder = 0;
     bool flipX = false;
     bool flipY = false;
+    // Hit feedback, drawn only: neither is a field of the template nor moves the node, so the
+    // battle's state (and what a replay compares) does not see them.
+    float flash = 0;    // share of white over the sprite, 0 none to 1 a white silhouette
+    Vec2 drawShift{};   // drawn this far from the node, in world units (a knock on a heavy hit)
 
     void setSprite(std::string atlasPath, std::string name) {
         atlas = std::move(atlasPath);

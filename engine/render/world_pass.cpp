@@ -26,14 +26,15 @@ void drawSprite(const SpriteRenderer& s, const SpriteLookup& sprites, DrawList& 
     const float w = view->size.x / kArtPixelsPerUnit, h = view->size.y / kArtPixelsPerUnit;
     const float x0 = -view->pivot.x * w, y0 = -view->pivot.y * h;
     const Affine2& m = s.node().worldMatrix();
-    const Vec2 corners[4] = {m.apply({x0, y0}), m.apply({x0 + w, y0}), m.apply({x0 + w, y0 + h}),
-                             m.apply({x0, y0 + h})};
+    const Vec2 d = s.drawShift;
+    const Vec2 corners[4] = {m.apply({x0, y0}) + d, m.apply({x0 + w, y0}) + d, m.apply({x0 + w, y0 + h}) + d,
+                             m.apply({x0, y0 + h}) + d};
     float u0 = view->uv.x, u1 = view->uv.x + view->uv.width;
     float vTop = view->uv.y, vBottom = view->uv.y + view->uv.height;
     if (s.flipX) std::swap(u0, u1);
     if (s.flipY) std::swap(vTop, vBottom);
     const Vec2 uvs[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
-    list.quad(view->texture, corners, uvs, s.color);
+    list.quad(view->texture, corners, uvs, s.color, s.flash);
 }
 
 }  // namespace

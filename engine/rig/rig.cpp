@@ -278,6 +278,16 @@ void Rig::setTint(Color c) {
     applyPose();
 }
 
+void Rig::setFlash(float share) {
+    for (const auto& r : renderers_)
+        if (SpriteRenderer* sr = r.get()) sr->flash = share;
+}
+
+void Rig::setDrawShift(Vec2 shift) {
+    for (const auto& r : renderers_)
+        if (SpriteRenderer* sr = r.get()) sr->drawShift = shift;
+}
+
 void Rig::update() {
     advance(deltaTime());
 }

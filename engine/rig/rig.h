@@ -108,6 +108,11 @@ public:
     Color tint() const override { return color; }
     void setTint(Color c) override;
 
+    // Hit feedback on every part at once, drawn only (SpriteRenderer::flash and drawShift): the
+    // parts' nodes stay where the pose puts them and the ground circle stays on the ground.
+    void setFlash(float share);
+    void setDrawShift(Vec2 shift);
+
     void created() override;
     void update() override;
     void destroyed() override;

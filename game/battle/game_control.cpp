@@ -119,6 +119,8 @@ void gameControl::fields(eng::FieldVisitor& f) {
     f("blessPackButton", blessPackButton);
     f("expText", expText);
     f("expNum", expNum);
+    f("runKills", runKills);
+    f("runCoins", runCoins);
     f("ringNum", ringNum);
     f("npc", npc);
     f("hellNpc", hellNpc);

@@ -168,6 +168,10 @@ public:
     eng::Handle<eng::Label> expText;
     int expNum = 0;
     int ringNum = 0;
+    // What the end screen tells of the run beside its waves and experience: the enemies struck
+    // down and every coin earned (spent ones too). Kept with the saved run.
+    int runKills = 0;
+    int runCoins = 0;
     std::vector<eng::Handle<eng::Node>> npc;
     std::vector<eng::Handle<eng::Node>> hellNpc;
     eng::Handle<eng::Node> selfBlessSkillParent;
@@ -216,6 +220,13 @@ public:
     void getExp(int num, bool useRatio);
     void addKillCount(bool self);
     void killAllEnemy(bool selfKill, bool killOutScreen);
+    // Kill-all shakes the view this far (five art pixels) for this long.
+    static constexpr float kKillAllShake = 0.5f;
+    static constexpr float kKillAllShakeSeconds = 0.45f;
+
+    // Shakes the battle's view (drawn only: touches and the field do not move); the shake ends
+    // with the battle.
+    void shakeScreen(float amplitude, float seconds);
 
     // Attack energy and the common attack.
     void changeAttackEnergy(int type, float num);
@@ -385,6 +396,9 @@ private:
     eng::Routine victorySequence(eng::Handle<eng::Node> sadan);
     eng::Routine defeatSequence();
     void openEndScreen(bool win);
+    // The end screen's account of the run: waves reached, kills, the experience the profile got,
+    // coins earned and, in the endless mode, the record.
+    void showRunResult(eng::Node& screen);
     void reportTopSkillsByPack();
     void reportTopSkillsByTag();
     void wireBackButton();
@@ -397,6 +411,7 @@ private:
     int modifierResets_ = 0;
     bool runEnded_ = false;
     bool newRecord_ = false;
+    int expPaid_ = 0;  // what the end of the run added to the profile's experience
 
     void startNewRun(const std::vector<std::array<int, 2>>& startSkill, int mode);
     // False (with the missing key logged) when the save holds no complete run.

@@ -30,7 +30,9 @@ bool gameControl::changeCoin(int type, int num) {
             showNumber(coinNumText, coinNum);
             return false;
         case 1: {
-            coinNum += static_cast<int>((1 + coinGetRatio + talentBonus(4)) * static_cast<float>(num));
+            const int earned = static_cast<int>((1 + coinGetRatio + talentBonus(4)) * static_cast<float>(num));
+            coinNum += earned;
+            runCoins += earned;
             eng::Handle<eng::Label> label = coinNumText;
             eng::Handle<gameControl> self = handleAs<gameControl>();
             getEffect(1, [label, self] {
@@ -101,6 +103,7 @@ void gameControl::addKillCount(bool self) {
 
 void gameControl::killAllEnemy(bool selfKill, bool killOutScreen) {
     tools->playAudio("killAll");
+    shakeScreen(kKillAllShake, kKillAllShakeSeconds);
     // Each death shortens the enemy list, so the victims are taken from a copy.
     std::vector<eng::Handle<enemyObj>> victims;
     if (killOutScreen) {

@@ -1,8 +1,10 @@
 // Damage and area effects: the one formula every hit of the player's side goes through, the
-// one factory of the zones it opens, and the strikes of the frame loop that use them.
+// one factory of the zones it opens, the strikes of the frame loop that use them, and the
+// screen shake that big blows give.
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/camera_shake.h"
 #include "engine/scene/scene.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
@@ -97,6 +99,12 @@ void gameControl::areaEffect(int skillId, int target, eng::Vec2 pos, int areaTyp
     setMainCoroutine(time, [handle] {
         if (handle) handle->scene()->destroy(*handle);
     });
+}
+
+void gameControl::shakeScreen(float amplitude, float seconds) {
+    eng::CameraShake* shake = node().getComponent<eng::CameraShake>();
+    if (!shake) shake = &node().addComponent<eng::CameraShake>();
+    shake->shake(amplitude, seconds);
 }
 
 float gameControl::waveHealthBase() const {

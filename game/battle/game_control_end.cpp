@@ -1,5 +1,8 @@
 // The end of a run: settled at once (the saved run cleared, records, experience paid,
 // achievements reported), then the victory or the defeat sequence and the end screen.
+#include <algorithm>
+#include <string_view>
+
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/time/routine.h"
@@ -19,6 +22,9 @@ void setText(eng::Node* screen, const char* child, const std::string& text) {
     eng::Node* n = screen ? screen->child(child) : nullptr;
     if (auto* label = n ? n->getComponentInChildren<eng::Label>(true) : nullptr) label->setText(text);
 }
+
+// Space under the last row of the end screen's run result.
+constexpr float kRunResultMargin = 8;
 
 void show(const eng::Handle<eng::Node>& n, bool visible) {
     if (eng::Node* node = n.get()) node->setActive(visible);
@@ -42,6 +48,7 @@ void gameControl::gameEnd(bool win, eng::Node* sadanNode) {
         if (eng::Node* best = screen->child("best")) best->setActive(false);
 
     newRecord_ = false;
+    const int expBefore = sc ? sc->expNum : 0;
     if (win) {
         if (sc && sc->hardCompleteNow < sc->hardSetNow) {
             sc->hardCompleteNow = sc->hardSetNow;
@@ -72,6 +79,7 @@ void gameControl::gameEnd(bool win, eng::Node* sadanNode) {
         if (statueNow) statueNow->node().setActive(false);
         startRoutine(defeatSequence());
     }
+    expPaid_ = sc ? sc->expNum - expBefore : 0;
     reportTopSkillsByTag();
 }
 
@@ -155,6 +163,7 @@ void gameControl::openEndScreen(bool win) {
         setText(screen, "battleType", tools->getLocalString("gameMode" + std::to_string(win ? 0 : gameMode)) +
                                           (win || gameMode == 0 ? hard : ""));
         if (eng::Node* best = screen->child("best")) best->setActive(newRecord_);
+        showRunResult(*screen);
         if (eng::Node* home = screen->child("backHome"))
             if (auto* button = home->getComponent<eng::Button>()) {
                 button->removeAllListeners();
@@ -174,6 +183,29 @@ void gameControl::openEndScreen(bool win) {
     if (statueNow) scene().destroy(*statueNow);
     show(timeCountNode, false);
     show(touchSkillNode, false);
+}
+
+void gameControl::showRunResult(eng::Node& screen) {
+    eng::Node* panel = screen.child("runResult");
+    if (!panel) return;
+    const bool endless = gameMode == 1;
+    const std::pair<const char*, int> rows[] = {
+        {"waves", waveNum}, {"kills", runKills}, {"exp", expPaid_}, {"coins", runCoins},
+        {"record", sc ? sc->endlessHigh : expNum}};
+    float bottom = 0;
+    for (const auto& [name, value] : rows) {
+        eng::Node* row = panel->child(name);
+        if (!row) continue;
+        const bool shown = endless || std::string_view(name) != "record";
+        row->setActive(shown);
+        if (!shown) continue;
+        setText(row, "value", std::to_string(value));
+        bottom = std::max(bottom, -row->rect().anchoredPosition.y + row->rect().size.y);
+    }
+    // The panel ends a row's margin under its last shown row.
+    eng::RectLayout r = panel->rect();
+    r.size.y = bottom + kRunResultMargin;
+    panel->setRect(r);
 }
 
 }  // namespace game

@@ -50,6 +50,8 @@ void gameControl::saveGame() {
     storeSave("enemyBless", intList(enemyBless));
     storeSave("wave5Boss", std::int32_t{wave5Boss});
     storeSave("waveNum", std::int32_t{waveNum});
+    storeSave("runKills", std::int32_t{runKills});
+    storeSave("runCoins", std::int32_t{runCoins});
 }
 
 void gameControl::wireBackButton() {

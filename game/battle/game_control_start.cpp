@@ -131,6 +131,9 @@ bool gameControl::resumeRun() {
     wave5Boss = store->load<std::int32_t>("wave5Boss");
     waveNum = store->load<std::int32_t>("waveNum");
     eliteIndexNow = eliteWavesUpTo(waveNum);  // each finished elite wave used one
+    // A run saved before the end screen told kills and coins has none counted yet.
+    for (auto [key, count] : {std::pair{"runKills", &runKills}, std::pair{"runCoins", &runCoins}})
+        if (store->typeOf(key) == eng::StoreType::int32) *count = store->load<std::int32_t>(key);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
 #include "game/units/enemy_obj.h"
+#include "game/units/hit_feedback.h"
 
 namespace game {
 
@@ -79,6 +80,7 @@ bool statueObj::changeBlood(int type, int num, enemyObj* damageOri) {
 
 void statueObj::takeDamage(int num, enemyObj* damageOri) {
     if (!gc->inBattle || gc->statueImmuneArmorTime > 0) return;
+    feelHit(gc->statueEnergyArmorTimes >= 1);
     if (gc->statueEnergyArmorTimes >= 1) {
         // The energy shield takes the whole hit.
         gc->statueEnergyArmorTimes -= 1;
@@ -106,6 +108,16 @@ void statueObj::takeDamage(int num, enemyObj* damageOri) {
     } else {
         bloodNow -= damage;
     }
+}
+
+void statueObj::feelHit(bool shielded) {
+    hitFeedback::of(node()).flash();
+    if (shielded) {
+        gc->tools->playAudio("hitGuard");
+        return;
+    }
+    gc->tools->playAudio("statueHit");
+    gc->shakeScreen(kHitShake, kHitShakeSeconds);
 }
 
 void statueObj::checkFall() {

@@ -14,6 +14,9 @@ class gameControl;
 class statueObj : public eng::Component {
 public:
     static constexpr const char* kTypeName = "statueObj";
+    // A hit on the statue shakes the view this far (two art pixels) for this long.
+    static constexpr float kHitShake = 0.2f;
+    static constexpr float kHitShakeSeconds = 0.2f;
 
     enum class statueState { idle = 0, death = 1 };
 
@@ -36,6 +39,8 @@ public:
 
 private:
     void takeDamage(int num, enemyObj* damageOri);
+    // The statue flashes and the view shakes; the energy shield only rings.
+    void feelHit(bool shielded);
     void checkFall();
     void introductoryBattleEnding();
     void offerRevival();

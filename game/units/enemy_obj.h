@@ -196,6 +196,9 @@ private:
 
     // Damage and death steps.
     int takeHit(int num, int element);
+    // What the player sees and hears of a hit that reached the unit: no number (the bar shows
+    // the loss) but a flash, a knock when it took a good share of the health, and its sound.
+    void feelHit(int element, int healthLost);
     void takeOffPart(const char* list, std::size_t index);
     void refreshBar();
     void riderGoesDown();

@@ -13,6 +13,7 @@
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
 #include "game/units/enemy_obj.h"
+#include "game/units/hit_feedback.h"
 
 namespace game {
 
@@ -36,13 +37,36 @@ float share(int now, int max) {
     return max > 0 ? static_cast<float>(now) / static_cast<float>(max) : 0;
 }
 
+// A hit that takes this share of the health or more knocks the figure back.
+constexpr float kHeavyHitShare = 0.25f;
+
+// One sound per kind of hit: flesh by its element (0 fire, 1 lightning, 2 ice), and anything
+// stopped by armour, a shield charge or an immunity.
+const char* hitSound(int element, int healthLost) {
+    if (healthLost <= 0) return "hitGuard";
+    switch (element) {
+        case 0:
+            return "hitFire";
+        case 1:
+            return "hitShock";
+        case 2:
+            return "hitIce";
+        default:
+            return "hitBlow";
+    }
+}
+
 }  // namespace
 
 void enemyObj::changeBlood(int type, int num, int element, bool shock) {
     if (isDown()) return;
     switch (type) {
         case 0:
-            if (activeState && inScreen) bloodNow -= takeHit(num, element);
+            if (activeState && inScreen) {
+                const int lost = takeHit(num, element);
+                bloodNow -= lost;
+                feelHit(element, lost);
+            }
             break;
         case 1:
             bloodNow = std::min(bloodMax, bloodNow + num);
@@ -104,6 +128,17 @@ int enemyObj::takeHit(int num, int element) {
         }
     }
     return dmg;
+}
+
+void enemyObj::feelHit(int element, int healthLost) {
+    hitFeedback& feedback = hitFeedback::of(node());
+    feedback.flash();
+    if (healthLost > 0 && static_cast<float>(healthLost) >= kHeavyHitShare * static_cast<float>(bloodMax)) {
+        // Pushed away from the statue, where the player's powers come from.
+        const eng::Vec2 from = gc->statueNow ? gc->statueNow->node().position().xy() : eng::Vec2{};
+        feedback.knock(node().position().xy() - from);
+    }
+    tools->playAudio(hitSound(element, healthLost));
 }
 
 // A flag or a bomb has no helmet or shield to lose: only a figure that has the piece loses it.
@@ -237,6 +272,9 @@ void enemyObj::realDeath(bool natualDie, bool selfKill) {
         summon(boomHairId, 2, 0.3f, fuse, node().position().xy());
     }
     if (enemyType == 3 && selfKill) gc->killAllEnemy(true, true);
+    // The end screen's kills: soldiers and bombs that were struck down, not those that ended by
+    // themselves, and not the flags (their bearer's own fall counts it).
+    if (!natualDie && (summonType == 0 || summonType == 2)) ++gc->runKills;
     if (enemyType == 4) {
         gc->gameEnd(true, &node());
         showBar(false);

@@ -199,6 +199,9 @@ const Placed kMix[] = {
     {"sadanBgm", Role::music, false},        {"smallRain", Role::bed, false},
     {"bigRain", Role::bed, false},           {"smallWind", Role::bed, false},
     {"bigWind", Role::bed, false},
+    {"hitBlow", Role::effect, false},        {"hitFire", Role::effect, false},
+    {"hitShock", Role::effect, false},       {"hitIce", Role::effect, true},
+    {"hitGuard", Role::effect, true},        {"statueHit", Role::effect, false},
 };
 std::vector<std::string> named(Role role) {
     std::vector<std::string> out;

@@ -111,6 +111,61 @@ TEST(GlRenderer, DrawsBatchedQuadsIntoTheLetterboxedPicture) {
     EXPECT_EQ(at(300, 300), (std::array<int, 3>{26, 26, 51}));  // background, outside the clip
 }
 
+// A hit flash mixes white over the tinted texel by its share and keeps the texel's alpha: a
+// sprite's transparent pixels stay transparent, so the flash is the figure's silhouette.
+TEST(GlRenderer, FlashMixesWhiteOverTheTexelAndKeepsItsAlpha) {
+    eng::WindowOptions options;
+    options.offscreen = true;
+    options.vsync = false;
+    auto window = eng::openWindow(options);
+    if (!window) GTEST_SKIP() << "no GL on this machine";
+    eng::TextureStore textures;
+    const eng::TextureId redAndHole = textures.add(2, 1, {255, 0, 0, 255, 0, 0, 0, 0});
+    eng::GlRenderer renderer(textures);
+    ASSERT_TRUE(renderer.init());
+    eng::DrawList list;
+    struct Case {
+        float flash;
+        std::array<int, 3> seen;
+    };
+    const Case cases[] = {{0, {255, 0, 0}}, {0.5f, {255, 128, 128}}, {1, {255, 255, 255}}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const float x = 200.0f * static_cast<float>(i);
+        const Vec2 corners[4] = {{x, 0}, {x + 200, 0}, {x + 200, 100}, {x, 100}};
+        const Vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        list.quad(redAndHole, corners, uvs, {1, 1, 1, 1}, cases[i].flash);
+    }
+    const Rect viewport{0, 0, 1280, 720};
+    renderer.draw({&list}, viewport, {1280, 720}, {0, 0, 0, 1});
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px;
+    ASSERT_TRUE(renderer.readPixels(viewport, w, h, px));
+    auto at = [&](int x, int yFromBottom) {
+        const std::size_t k = (static_cast<std::size_t>(h - 1 - yFromBottom) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+        return std::array<int, 3>{px[k], px[k + 1], px[k + 2]};
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].flash);
+        const int x = 200 * static_cast<int>(i);
+        const auto seen = at(x + 50, 50);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[static_cast<std::size_t>(c)], cases[i].seen[static_cast<std::size_t>(c)], 2);
+        EXPECT_EQ(at(x + 150, 50), (std::array<int, 3>{0, 0, 0}));  // the transparent half stays unseen
+    }
+}
+
+// A shake moves what is drawn, never where a touch lands in the world.
+TEST(Camera, AShakeMovesThePictureButNotTheTouches) {
+    eng::Camera camera;
+    const Vec2 screen{1280, 720};
+    const Vec3 touched = camera.screenToWorld({700, 400, 10}, screen);
+    const Vec2 drawn = camera.worldToScreenMatrix(screen).apply({1, 1});
+    camera.shake = {0.5f, -0.2f};
+    EXPECT_EQ(camera.screenToWorld({700, 400, 10}, screen), touched);
+    const Vec2 shaken = camera.worldToScreenMatrix(screen).apply({1, 1});
+    EXPECT_NEAR(shaken.x - drawn.x, -0.5f * 30, 1e-3);  // 30 pixels a unit: the view moved right
+    EXPECT_NEAR(shaken.y - drawn.y, 0.2f * 30, 1e-3);
+}
+
 }  // namespace
 
 #include "engine/render/sprite_renderer.h"
@@ -192,6 +247,21 @@ TEST_F(WorldPassTest, PlacesSpritesByPivotAndMirrorsWithNegativeScale) {
     const auto& m = list.quads()[0];
     EXPECT_FLOAT_EQ(m.v[0].position.x, 2.5f);  // the left edge of the picture is now on the right
     EXPECT_FLOAT_EQ(m.v[0].uv.x, 0);
+}
+
+// A flash and a knock's shift reach the quads while the node stays where it is.
+TEST_F(WorldPassTest, FlashAndDrawShiftReachTheQuadButNotTheNode) {
+    eng::SpriteRenderer& s = sprite(scene.root(), "unit", "a");
+    s.node().setLocalPosition({2, 1, 0});
+    s.flash = 1;
+    s.drawShift = {0.3f, -0.1f};
+    drawnOrder();
+    ASSERT_EQ(list.quads().size(), 1u);
+    const auto& q = list.quads()[0];
+    for (const auto& v : q.v) EXPECT_FLOAT_EQ(v.flash, 1);
+    EXPECT_FLOAT_EQ(q.v[0].position.x, 1.8f);
+    EXPECT_FLOAT_EQ(q.v[0].position.y, 0.9f);
+    EXPECT_EQ(s.node().position(), (Vec3{2, 1, 0}));
 }
 
 TEST_F(WorldPassTest, HundredsOfSpritesOfOneAtlasStayOneRun) {
@@ -332,6 +402,91 @@ TEST_F(SpriteAnimationTest, TemplatesSetTheEndByNameAndBadValuesAreFaults) {
     EXPECT_EQ(eng::inspectNode(n)["components"][0]["fields"]["atEnd"], "hide");
     EXPECT_EQ(n.getComponent<eng::SpriteRenderer>()->atlas, "image/ui/ui");
     EXPECT_FLOAT_EQ(n.getComponent<SpriteAnimation>()->duration(), 0.3f);
+}
+
+}  // namespace
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/camera_shake.h"
+
+namespace {
+
+// A shake on a node of a scene stepped at 1/60 s, with the camera as the scene's service.
+class CameraShakeTest : public ::testing::Test {
+protected:
+    eng::Scene scene;
+    eng::Camera camera;
+    eng::Node* holder = nullptr;
+    eng::CameraShake* shake = nullptr;
+
+    void SetUp() override {
+        scene.setService<eng::Camera>(&camera);
+        holder = &scene.createNode("battle");
+        shake = &holder->addComponent<eng::CameraShake>();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) scene.frame(1.0f / 60);
+    }
+    static bool wholeArtPixels(Vec2 v) {
+        auto whole = [](float u) { return std::fabs(u * 10 - std::round(u * 10)) < 1e-4f; };
+        return whole(v.x) && whole(v.y);
+    }
+};
+
+// The view jumps by whole art pixels, never farther than the shake's amplitude, dies away and
+// is back in place when the time is up, also while the game is paused.
+TEST_F(CameraShakeTest, JumpsByWholeArtPixelsAndSettlesInRealTime) {
+    for (float timeScale : {1.0f, 0.0f}) {
+        SCOPED_TRACE(timeScale);
+        scene.clock().setTimeScale(timeScale);
+        shake->shake(0.5f, 0.25f);
+        float largest = 0;
+        int moved = 0;
+        for (int i = 0; i < 14; ++i) {
+            const float off = std::hypot(camera.shake.x, camera.shake.y);
+            EXPECT_TRUE(wholeArtPixels(camera.shake)) << camera.shake.x << ", " << camera.shake.y;
+            EXPECT_LE(off, 0.5f * 1.5f);  // rounding to a pixel on each axis adds at most that
+            largest = std::max(largest, off);
+            moved += off > 0;
+            frames(1);
+        }
+        EXPECT_GE(largest, 0.4f);
+        EXPECT_GE(moved, 6);
+        frames(2);
+        EXPECT_EQ(camera.shake, (Vec2{}));
+        EXPECT_FALSE(shake->shaking());
+    }
+}
+
+// A light shake that comes during a strong one neither cuts it short nor weakens it.
+TEST_F(CameraShakeTest, AWeakerShakeDoesNotCutAStrongerOne) {
+    shake->shake(0.5f, 0.5f);
+    frames(3);
+    const float before = shake->amplitudeNow();
+    shake->shake(0.1f, 0.05f);
+    EXPECT_GE(shake->amplitudeNow(), before - 1e-4f);
+    frames(12);
+    EXPECT_TRUE(shake->shaking());
+}
+
+// A shake whose owner goes away half way leaves the view where it belongs.
+TEST_F(CameraShakeTest, TheViewComesBackWhenTheShakeIsDestroyedOrHidden) {
+    shake->shake(0.5f, 1);
+    frames(2);
+    ASSERT_NE(camera.shake, (Vec2{}));
+    holder->setActive(false);
+    EXPECT_EQ(camera.shake, (Vec2{}));
+    frames(3);
+    EXPECT_EQ(camera.shake, (Vec2{}));
+    holder->setActive(true);
+    shake->shake(0.5f, 1);
+    frames(2);
+    ASSERT_NE(camera.shake, (Vec2{}));
+    scene.destroy(*holder);
+    frames(1);
+    EXPECT_EQ(camera.shake, (Vec2{}));
 }
 
 }  // namespace

@@ -18,6 +18,36 @@ protected:
         ASSERT_NE(n, nullptr) << path;
         n->getComponent<eng::Button>()->onClick.invoke();
     }
+    // The value the end screen's run result shows in `row`, or "hidden".
+    std::string result(const char* row) {
+        eng::Node* r = gc->endDarkBack->find(std::string("runResult/") + row);
+        if (!r) return "missing";
+        if (!r->activeInHierarchy()) return "hidden";
+        return r->child("value")->getComponent<eng::Label>()->text;
+    }
+    // `n` soldiers struck down the way a power strikes them, and one that ends by itself (a
+    // passer-by leaving, a bomb going off: no kill).
+    void strikeDown(int n) {
+        std::vector<game::enemyObj*> field;
+        for (int i = 0; i < n + 1; ++i) {
+            gc->setAEnemy(0, {static_cast<float>(2 * i - n), 4, 0});
+            field.push_back(gc->enemyNow.back().get());
+            field.back()->moveSpeed = 0;
+        }
+        frames(13);  // a new enemy cannot be hurt for its first 0.2 s
+        gc->enemyReSort();  // and only once it is known to be on the screen
+        for (int i = 0; i < n; ++i) field[static_cast<std::size_t>(i)]->changeBlood(0, 1000000, -1, false);
+        field.back()->goDie(true, false);
+    }
+    // Through the final boss's four last lines to the victory screen.
+    void closeTheLastWords() {
+        frames(80);  // three sweeps and a second
+        for (int line = 0; line < 4; ++line) {
+            ASSERT_TRUE(test::tap(*game, *sc->talkNode->child("next"), "the talk's next button"));
+            frames(1);
+        }
+        frames(40);
+    }
     eng::Node* battleNode() {
         eng::Node* parent = scene().find("gameParent");
         for (const auto& c : parent->children())
@@ -140,6 +170,81 @@ TEST_F(BattleEnd, VictoriesRaiseTheDifficultyRecord) {
         hub->changePause(-999);
         frames(1);
     }
+}
+
+// The end screen tells what the run earned: the wave it reached, the enemies struck down, the
+// experience the profile got (with the difficulty's bonus, or none when an endless record
+// keeps it), every coin earned (spent ones too) and, in the endless mode only, the record.
+TEST_F(BattleEnd, TheEndScreenShowsWhatTheRunEarned) {
+    struct Case {
+        const char* what;
+        int mode;
+        bool win;
+        int hard;
+        int endlessBest;
+        int wave, kills, exp, coins;
+        const char* record;
+        bool best;
+    };
+    const Case cases[] = {
+        {"a story run lost", 0, false, 0, 0, 6, 3, 80, 150, "hidden", false},
+        {"a story run won at difficulty 2", 0, true, 1, 0, 21, 2, 88, 150, "hidden", true},
+        {"an endless record", 1, false, 0, 50, 9, 3, 0, 150, "80", true},
+        {"an endless run under the record", 1, false, 0, 900, 9, 1, 80, 150, "900", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sc->hardSetNow = c.hard;
+        sc->hardCompleteNow = -1;
+        sc->endlessHigh = c.endlessBest;
+        sc->expNum = 0;
+        auto& battle = start(c.mode);
+        battle.shuaNumCount = 0;
+        battle.rewardEnemyNum = 0;
+        frames(7);
+        battle.waveNum = c.wave;
+        strikeDown(c.kills);
+        battle.changeCoin(1, 100);
+        battle.changeCoin(1, 50);
+        battle.changeCoin(0, 120);  // an ally hired: spent, still earned
+        battle.expNum = 80;
+        battle.gameEnd(c.win, nullptr);
+        if (c.win)
+            closeTheLastWords();
+        else
+            frames(61);
+        ASSERT_TRUE(battle.endDarkBack->activeSelf());
+        EXPECT_EQ(result("waves"), std::to_string(c.wave));
+        EXPECT_EQ(result("kills"), std::to_string(c.kills));
+        EXPECT_EQ(result("exp"), std::to_string(c.exp));
+        EXPECT_EQ(sc->expNum, c.exp) << "the screen says what the profile got";
+        EXPECT_EQ(result("coins"), std::to_string(c.coins));
+        EXPECT_EQ(result("record"), c.record);
+        EXPECT_EQ(battle.endDarkBack->child("best")->activeSelf(), c.best);
+        scene().destroy(battle.node());
+        hub->changePause(-999);
+        frames(1);
+    }
+}
+
+// A run left and resumed keeps the kills and the coins it had earned at its last announcement.
+TEST_F(BattleEnd, AResumedRunKeepsItsKillsAndCoinsEarned) {
+    auto& battle = start(0);
+    battle.inBattle = false;
+    battle.waveNum = 6;
+    battle.runKills = 17;
+    battle.runCoins = 420;
+    battle.newWave();
+    battle.exitGame();
+    click(panel(), "exit");
+    frames(31);
+    sc->startGame();
+    click(sc->UIParent.get(), "askNode/yes");
+    frames(31);
+    ASSERT_NE(battleNode(), nullptr);
+    auto* resumed = battleNode()->getComponent<game::gameControl>();
+    EXPECT_EQ(resumed->runKills, 17);
+    EXPECT_EQ(resumed->runCoins, 420);
 }
 
 TEST_F(BattleEnd, TheSettingsPanelStoresOnlyWhatIsChanged) {

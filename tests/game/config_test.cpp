@@ -230,7 +230,8 @@ TEST_F(ShippedTables, VoicePoolNamesEveryClipOnceAndSkillsPlayOnlyThose) {
     const std::set<std::string> clips = {
         "click",     "card",      "drawStartSkill", "gold",      "addWall",   "electricHit",
         "lightBall", "killAll",   "fireHit",        "mainBgm",   "battleBgm", "bossBgm",
-        "sadanBgm",  "smallRain", "bigRain",        "smallWind", "bigWind"};
+        "sadanBgm",  "smallRain", "bigRain",        "smallWind", "bigWind",   "hitBlow",
+        "hitFire",   "hitShock",  "hitIce",         "hitGuard",  "statueHit"};
     EXPECT_EQ(names, clips);
     const eng::Assets assets(build::assetsDir);
     for (const std::string& name : names)
