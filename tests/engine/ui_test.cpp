@@ -542,6 +542,56 @@ TEST_F(UiTest, CanvasScalesFromTheReferenceByScreenHeight) {
     }
 }
 
+// Bitmap text only at whole screen pixels per font pixel: scaled down (a name over a unit),
+// at a picture between two whole scales (1706x960, 4/3 pixel a unit) or scaled up, every
+// glyph starts on a whole pixel and is a whole multiple of its bitmap wide and high, never
+// smaller than the bitmap; centred text stays centred in its box.
+TEST_F(UiTest, TextIsDrawnAtWholePixelsPerFontPixel) {
+    struct Case {
+        Vec2 screen;
+        float nodeScale;
+        int fontSize;
+        int expected;  // screen pixels per font pixel
+    };
+    const Case cases[] = {
+        {{1280, 720}, 1, 16, 1},   {{1280, 720}, 0.6f, 16, 1}, {{1706, 960}, 1, 16, 1},
+        {{1706, 960}, 1, 32, 2},   {{1706, 960}, 0.6f, 32, 1}, {{2560, 1440}, 1, 16, 2},
+        {{1920, 1080}, 1, 16, 1},  {{1280, 720}, 1.5f, 32, 3},
+    };
+    for (const auto& c : cases) {
+        Node& root = canvas();
+        Node& holder = box(root, "holder", {100.3f, 200.7f, 400, 60}, false);
+        holder.setLocalScale({c.nodeScale, c.nodeScale, 1});
+        Label& l = fill(holder, "text").addComponent<Label>();
+        l.text = "召唤师 Summoner";
+        l.fontSize = c.fontSize;
+        l.horizontal = eng::HAlign::center;
+        l.vertical = eng::VAlign::middle;
+        input.setScreenSize(c.screen);
+        const DrawList& list = draw(root);
+        ASSERT_FALSE(list.quads().empty());
+        float left = 1e9f, right = -1e9f;
+        const auto& glyphs = l.layout().glyphs;
+        ASSERT_EQ(glyphs.size(), list.quads().size());
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const Rect r = screenRect(list, list.quads()[i]);
+            const std::string at = std::to_string(c.screen.x) + " scale " + std::to_string(c.nodeScale);
+            EXPECT_NEAR(r.x, std::round(r.x), 1e-2f) << at;
+            EXPECT_NEAR(r.y, std::round(r.y), 1e-2f) << at;
+            EXPECT_NEAR(r.width, static_cast<float>(glyphs[i].glyph.width * c.expected), 1e-2f) << at;
+            EXPECT_NEAR(r.height, static_cast<float>(glyphs[i].glyph.height * c.expected), 1e-2f) << at;
+            left = std::min(left, r.x);
+            right = std::max(right, r.x + r.width);
+        }
+        const eng::UiPlacement* at = root.getComponent<Canvas>()->placementOf(holder);
+        const float scale = root.getComponent<Canvas>()->scale();
+        const Vec2 centre = at->toCanvas.apply(at->rect.center()) * scale;
+        EXPECT_NEAR((left + right) / 2, centre.x, 2.0f * c.expected) << "still centred at " << c.screen.x;
+        scene.destroy(root);
+        frame();
+    }
+}
+
 TEST_F(UiTest, CanvasesAreDrawnAndHitInOrder) {
     auto make = [&](const char* name, eng::CanvasMode mode, int layer, int order) {
         auto& c = *canvas(order, name).getComponent<Canvas>();
