@@ -20,6 +20,7 @@
 #include "engine/render/pixel_grid.h"
 #include "engine/scene/fields.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/touch_targets.h"
 
 namespace app {
 
@@ -131,6 +132,7 @@ bool App::loadGameScene() {
     scene_->setService<eng::Assets>(assets_.get());
     scene_->setService<game::ConfigTables>(&tables_);
     scene_->setService<eng::Font>(&font_);
+    scene_->setService<eng::TouchTargets>(&touchTargets_);
     scene_->setService<eng::SceneReload>(this);
     scene_->setService<eng::ComplianceService>(compliance_);
     events_ = std::make_unique<eng::EventSystem>(*scene_);
@@ -243,6 +245,10 @@ void App::frame(float realSeconds) {
     if (window_ && !window_->pumpEvents(input_)) quit_ = true;
     const eng::Rect v = viewport();
     input_.setScreenSize({v.width, v.height});
+    touchTargets_ = window_ ? eng::touchTargetsFor(window_->cssSize(), window_->pixelRatio())
+                            : eng::touchTargetsFor({static_cast<float>(options_.width),
+                                                    static_cast<float>(options_.height)},
+                                                   options_.pixelRatio);
     for (FrameObserver* o : observers_) o->beforeFrame(*this);
     scene_->frame(options_.headless && !givenFrameTimes_ ? kHeadlessFrameTime : realSeconds);
     ++framesRun_;

@@ -40,12 +40,15 @@ struct GameAt {
     app::Options o;
     std::unique_ptr<app::App> game;
 
-    GameAt(const ScreenSize& size, std::int32_t guideStep) {
+    GameAt(const ScreenSize& size, std::int32_t guideStep, bool stick = false) {
         o = test::pictureOptions(dir.path(), 5);
         o.width = size.width;
         o.height = size.height;
         o.pixelRatio = size.pixelRatio;
-        test::returningPlayer(o, [&](eng::Store& store) { store.save("guideStep", guideStep); });
+        test::returningPlayer(o, [&](eng::Store& store) {
+            store.save("guideStep", guideStep);
+            store.save("showRocker", stick);
+        });
         game = std::make_unique<app::App>(o);
         EXPECT_TRUE(game->init());
     }
@@ -102,14 +105,15 @@ Edges edgesOf(const std::vector<std::uint8_t>& rgba, int w, int h, int artPixel)
 
 class ScreenSizes : public ::testing::TestWithParam<ScreenSize> {};
 
-// The home screen and a story battle, the world alone: the picture takes the size's whole
+// The home screen and a story battle (played with the on-screen stick, to see its two
+// thumbs' controls), the world alone: the picture takes the size's whole
 // scale, and every art pixel is that many screen pixels square, on one grid (a moving,
 // rotated or scaled sprite included: the world is drawn one texel per art pixel first).
 TEST_P(ScreenSizes, EveryArtPixelIsTheSameWholeSquare) {
     const ScreenSize size = GetParam();
-    GameAt at(size, 3);
+    GameAt at(size, 3, true);
     if (!at.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
-    at.frames(30);
+    at.frames(4 * 60);  // past the title
     const eng::PixelGrid grid = eng::fitPixelGrid({size.width * size.pixelRatio, size.height * size.pixelRatio});
     EXPECT_FLOAT_EQ(grid.scale, size.artPixel);
     at.keepShot(std::string("sizes_home_") + size.name + ".png");
@@ -141,7 +145,7 @@ TEST_P(ScreenSizes, TutorialAndSettingsPictures) {
         EXPECT_TRUE(game::Tools::tools->guideNode->activeInHierarchy());
     }
     GameAt at(size, 3);
-    at.frames(30);
+    at.frames(4 * 60);  // past the title
     eng::Node* button = at.game->scene().find("homeCanvas/UIParent/settingButton");
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(test::tap(*at.game, *button, "the settings button"));

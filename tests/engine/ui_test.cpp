@@ -1,3 +1,4 @@
+#include "engine/ui/touch_targets.h"
 #include "engine/ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -590,6 +591,50 @@ TEST_F(UiTest, TextIsDrawnAtWholePixelsPerFontPixel) {
         scene.destroy(root);
         frame();
     }
+}
+
+// On a phone a finger finds a small control within 44 CSS pixels around its centre, over a
+// large target below it (the battlefield's layer), never over a small control hit exactly;
+// between two small ones the nearer centre wins. Elsewhere controls are hit as drawn.
+TEST_F(UiTest, SmallControlsTakeAFingerWithinAPhonesTouchSize) {
+    EXPECT_FLOAT_EQ(eng::touchTargetsFor({844, 390}, 3).minimumPixels, 132);
+    EXPECT_FLOAT_EQ(eng::touchTargetsFor({1280, 720}, 1).minimumPixels, 0);
+    EXPECT_FLOAT_EQ(eng::touchTargetsFor({2532, 1170}, 1).minimumPixels, 0) << "a large desktop window";
+    eng::TouchTargets touch;
+    scene.setService<eng::TouchTargets>(&touch);
+    input.setScreenSize({1280, 720});
+    Node& root = canvas();
+    Node& field = fill(root, "field");
+    field.addComponent<Image>();
+    probe(field);
+    Node& a = box(root, "a", {100, 100, 20, 20});
+    probe(a);
+    Node& b = box(root, "b", {130, 100, 20, 20});
+    probe(b);
+    box(a, "aIcon", {4, 4, 12, 12});  // a's icon: belongs to a
+    Node& icon = box(root, "icon", {400, 100, 20, 20});  // drawn, takes no pointer
+    struct Case {
+        float minimum;
+        Vec2 at;
+        const char* hit;
+    };
+    const Case cases[] = {
+        {0, {101, 101}, "a"},      {0, {95, 110}, "field"},  {44, {95, 110}, "a"},
+        {44, {110, 128}, "a"},     {44, {110, 140}, "field"}, {44, {122, 110}, "a"},
+        {44, {128, 110}, "b"},     {44, {131, 110}, "b"},     {44, {405, 110}, "icon"},
+        {44, {395, 110}, "field"}, {44, {160, 110}, "b"},
+        {44, {119, 110}, "a"},  // inside a, and inside b's reach above it: a is hit exactly
+        {60, {115, 110}, "aIcon"},  // a's icon, inside b's reach: the tap stays a's
+    };
+    for (const auto& c : cases) {
+        touch.minimumPixels = c.minimum;
+        root.getComponent<Canvas>()->layout(input.screenSize());
+        const Node* hit = root.getComponent<Canvas>()->raycast(c.at);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->name(), c.hit) << c.minimum << " at " << c.at.x << "," << c.at.y;
+    }
+    (void)icon;
+    scene.setService<eng::TouchTargets>(nullptr);
 }
 
 TEST_F(UiTest, CanvasesAreDrawnAndHitInOrder) {

@@ -342,8 +342,9 @@ TEST_F(Stick, TheKnobStaysOnItsPadAndSpringsBack) {
     frames(2);
     EXPECT_NEAR(battle.commonAttackWarningNode->position().x, corner.x, 1e-3f);
     EXPECT_NEAR(battle.commonAttackWarningNode->position().y, corner.y, 1e-3f);
-    // A new wave aims at the centre again.
+    // The next wave, once it starts, aims at the centre again.
     battle.newWave();
+    battle.closeNewWaveTips();
     frames(1);
     const eng::Vec2 middle = worldUnder(game->input().screenSize() * 0.5f, 10);
     EXPECT_NEAR(battle.commonAttackWarningNode->position().x, middle.x, 1e-3f);
