@@ -17,8 +17,10 @@
 #include "engine/audio/sound_cache.h"
 #include "engine/audio/wav.h"
 #include "engine/render/art_preview.h"
+#include "engine/render/pixel_grid.h"
 #include "engine/scene/fields.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/touch_targets.h"
 
 namespace app {
 
@@ -130,6 +132,7 @@ bool App::loadGameScene() {
     scene_->setService<eng::Assets>(assets_.get());
     scene_->setService<game::ConfigTables>(&tables_);
     scene_->setService<eng::Font>(&font_);
+    scene_->setService<eng::TouchTargets>(&touchTargets_);
     scene_->setService<eng::SceneReload>(this);
     scene_->setService<eng::ComplianceService>(compliance_);
     events_ = std::make_unique<eng::EventSystem>(*scene_);
@@ -215,6 +218,9 @@ void App::openPictureNow() {
     eng::WindowOptions w;
     w.offscreen = options_.headless;
     w.vsync = !options_.headless;
+    w.width = options_.width;
+    w.height = options_.height;
+    w.pixelRatio = options_.pixelRatio;
     window_ = eng::openWindow(w);
     if (!window_) {
         eng::log::warn(options_.headless ? "no offscreen GL: the run goes on without pixels"
@@ -230,13 +236,19 @@ void App::openPictureNow() {
 
 eng::Rect App::viewport() const {
     if (window_) return window_->viewport();
-    return {0, 0, 1280, 720};
+    return eng::fitPixelGrid({static_cast<float>(options_.width) * options_.pixelRatio,
+                              static_cast<float>(options_.height) * options_.pixelRatio})
+        .picture;
 }
 
 void App::frame(float realSeconds) {
     if (window_ && !window_->pumpEvents(input_)) quit_ = true;
     const eng::Rect v = viewport();
     input_.setScreenSize({v.width, v.height});
+    touchTargets_ = window_ ? eng::touchTargetsFor(window_->cssSize(), window_->pixelRatio())
+                            : eng::touchTargetsFor({static_cast<float>(options_.width),
+                                                    static_cast<float>(options_.height)},
+                                                   options_.pixelRatio);
     for (FrameObserver* o : observers_) o->beforeFrame(*this);
     scene_->frame(options_.headless && !givenFrameTimes_ ? kHeadlessFrameTime : realSeconds);
     ++framesRun_;
@@ -262,24 +274,23 @@ void App::frame(float realSeconds) {
 }
 
 void App::render() {
-    const eng::Rect v = viewport();
+    const eng::PixelGrid grid = eng::fitPixelGrid(window_->drawableSize());
     eng::DrawContext context;
     context.sprites = sprites_.get();
     context.camera = &camera_;
-    context.screen = {v.width, v.height};
+    // The world is drawn one texel per art pixel; the interface in the picture's pixels.
+    context.screen = grid.artTarget();
     worldPass_.build(*scene_, context, worldList_);
-    // Camera canvases below layer 0 go behind the world's sprites, the others in front; then
-    // the overlay canvases, in their order.
-    const auto canvases = eng::buildCanvasDrawLists(*scene_, context.screen);
-    std::vector<const eng::DrawList*> lists;
+    const eng::Vec2 picture{grid.picture.width, grid.picture.height};
+    const auto canvases = eng::buildCanvasDrawLists(*scene_, picture);
+    // The game's canvases are all overlays, drawn over the world in their order; a camera
+    // canvas would be drawn with them, by its layer and order.
+    std::vector<const eng::DrawList*> interface;
     for (const auto& c : canvases)
-        if (c.mode == eng::CanvasMode::camera && c.sortingLayer < 0) lists.push_back(c.list);
-    lists.push_back(&worldList_);
+        if (c.mode == eng::CanvasMode::camera) interface.push_back(c.list);
     for (const auto& c : canvases)
-        if (c.mode == eng::CanvasMode::camera && c.sortingLayer >= 0) lists.push_back(c.list);
-    for (const auto& c : canvases)
-        if (c.mode == eng::CanvasMode::overlay) lists.push_back(c.list);
-    renderer_->draw(lists, v, window_->drawableSize(), kBackground);
+        if (c.mode == eng::CanvasMode::overlay) interface.push_back(c.list);
+    renderer_->drawOnGrid({&worldList_}, interface, grid, window_->drawableSize(), kBackground);
 }
 
 bool App::readPicture(int& width, int& height, std::vector<std::uint8_t>& rgba) {

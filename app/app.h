@@ -29,6 +29,7 @@
 #include "engine/store/store.h"
 #include "engine/text/font.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/touch_targets.h"
 #include "game/core/config_tables.h"
 
 namespace game {
@@ -137,6 +138,7 @@ private:
     std::unique_ptr<eng::ComplianceService> platformCompliance_ = eng::openComplianceService();
     eng::ComplianceService* compliance_ = platformCompliance_.get();
     eng::Camera camera_;
+    eng::TouchTargets touchTargets_;  // a phone's finger-sized targets, from the screen's CSS size
     std::unique_ptr<eng::Window> window_;
     std::unique_ptr<eng::GlRenderer> renderer_;
     eng::WorldPass worldPass_;

@@ -1,9 +1,27 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cstdlib>
 
 namespace app {
 namespace {
+
+// "844x390": two whole numbers of at least 1 with an x between.
+bool parseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    const std::string w = text.substr(0, x), h = text.substr(x + 1);
+    int pw = 0, ph = 0;
+    auto whole = [](const std::string& t, int& out) {
+        const char* end = t.data() + t.size();
+        auto [ptr, ec] = std::from_chars(t.data(), end, out);
+        return !t.empty() && ec == std::errc() && ptr == end;
+    };
+    if (!whole(w, pw) || !whole(h, ph) || pw < 1 || ph < 1 || pw > 8192 || ph > 8192) return false;
+    width = pw;
+    height = ph;
+    return true;
+}
 
 template <class T>
 bool parseWhole(const std::string& text, T& out) {
@@ -19,6 +37,9 @@ std::string usage() {
            "  (no options)          open the game\n"
            "  --headless            run without a window, sound or input (fixed frame time)\n"
            "  --frames N            stop after N frames\n"
+           "  --size WxH            the window's or the headless picture's size (default 1280x720)\n"
+           "  --pixel-ratio R       device pixels per CSS pixel, as a phone's page reports it (1 to 4):\n"
+           "                        the window gets WxH times R pixels\n"
            "  --seed S              fix the random source (a whole number 0..4294967295)\n"
            "  --data-dir DIR        where the save lives (default $XDG_DATA_HOME/idolguard)\n"
            "  --assets DIR          where the game's resources are\n"
@@ -90,6 +111,23 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.frames = n;
+        } else if (a == "--size") {
+            const std::string* v = value("a size such as 844x390");
+            if (!v) return r;
+            if (!parseSize(*v, o.width, o.height)) {
+                r.error = "--size needs a width and a height from 1 to 8192 such as 844x390, got '" + *v + "'";
+                return r;
+            }
+        } else if (a == "--pixel-ratio") {
+            const std::string* v = value("a ratio");
+            if (!v) return r;
+            char* end = nullptr;
+            const float ratio = std::strtof(v->c_str(), &end);
+            if (v->empty() || end != v->c_str() + v->size() || !(ratio >= 1 && ratio <= 4)) {
+                r.error = "--pixel-ratio needs a number from 1 to 4, got '" + *v + "'";
+                return r;
+            }
+            o.pixelRatio = ratio;
         } else if (a == "--seed") {
             const std::string* v = value("a seed");
             if (!v) return r;

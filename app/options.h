@@ -10,6 +10,8 @@ namespace app {
 
 struct Options {
     bool headless = false;
+    int width = 1280, height = 720;      // the window's or the headless picture's size
+    float pixelRatio = 1;                // device pixels per CSS pixel, as a phone's page says
     std::optional<long> frames;          // stop after this many frames
     std::optional<std::uint32_t> seed;   // fixed random source; the clock otherwise
     std::string dataDir;                 // where the save lives; the user's data dir if empty

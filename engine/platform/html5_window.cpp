@@ -103,6 +103,7 @@ public:
     void present() override {}
 
     Vec2 drawableSize() const override { return drawable_; }
+    float pixelRatio() const override { return cssToDrawable_ > 0 ? cssToDrawable_ : 1.0f; }
 
     void setFullscreen(bool on) override {
         if (on)

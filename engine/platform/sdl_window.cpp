@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -30,7 +31,8 @@ Key keyOf(SDL_Keycode k) {
 
 class SdlWindow final : public Window {
 public:
-    SdlWindow(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+    SdlWindow(SDL_Window* window, SDL_GLContext context, float askedRatio)
+        : window_(window), context_(context), askedRatio_(askedRatio) {}
     ~SdlWindow() override {
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
@@ -81,6 +83,13 @@ public:
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
         return {static_cast<float>(w), static_cast<float>(h)};
+    }
+
+    float pixelRatio() const override {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        const float display = ww > 0 ? drawableSize().x / static_cast<float>(ww) : 1.0f;
+        return display * askedRatio_;
     }
 
     void setFullscreen(bool on) override {
@@ -160,6 +169,7 @@ private:
     SDL_Window* window_;
     SDL_GLContext context_;
     std::unordered_map<SDL_FingerID, int> fingers_;
+    float askedRatio_ = 1;   // the options' stand-in for a phone page's devicePixelRatio
     bool textInput_ = true;  // SDL starts with text input on
 };
 
@@ -184,8 +194,11 @@ std::unique_ptr<Window> openWindow(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+    const float ratio = std::max(1.0f, options.pixelRatio);
+    const int width = static_cast<int>(std::lround(static_cast<float>(options.width) * ratio));
+    const int height = static_cast<int>(std::lround(static_cast<float>(options.height) * ratio));
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          options.width, options.height, flags);
+                                          width, height, flags);
     if (!window) {
         log::error("no window: ", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -200,7 +213,7 @@ std::unique_ptr<Window> openWindow(const WindowOptions& options) {
     }
     SDL_SetWindowMinimumSize(window, 320, 180);
     if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) log::info("no vsync: ", SDL_GetError());
-    auto result = std::make_unique<SdlWindow>(window, context);
+    auto result = std::make_unique<SdlWindow>(window, context, ratio);
     result->setTextInput(false);
     return result;
 }

@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 #include <stb_image_write.h>
 
+#include <cmath>
+
 #include "engine/core/log.h"
 
 namespace eng {
@@ -61,6 +63,8 @@ GlRenderer::~GlRenderer() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (program_) glDeleteProgram(program_);
+    if (artFramebuffer_) glDeleteFramebuffers(1, &artFramebuffer_);
+    if (artTexture_) glDeleteTextures(1, &artTexture_);
 }
 
 bool GlRenderer::init() {
@@ -155,13 +159,14 @@ void GlRenderer::flush() {
     batchQuads_ = 0;
 }
 
-void GlRenderer::draw(const std::vector<const DrawList*>& lists, const Rect& viewport, Vec2 drawable,
-                      Color background) {
-    stats_ = {};
+void GlRenderer::clearDrawable(Vec2 drawable) {
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, static_cast<GLsizei>(drawable.x), static_cast<GLsizei>(drawable.y));
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlRenderer::beginTarget(const Rect& viewport, Color background) {
     const auto vx = static_cast<GLint>(viewport.x), vy = static_cast<GLint>(viewport.y);
     const auto vw = static_cast<GLsizei>(viewport.width), vh = static_cast<GLsizei>(viewport.height);
     glViewport(vx, vy, vw, vh);
@@ -169,14 +174,17 @@ void GlRenderer::draw(const std::vector<const DrawList*>& lists, const Rect& vie
     glScissor(vx, vy, vw, vh);
     glClearColor(background.r, background.g, background.b, background.a);
     glClear(GL_COLOR_BUFFER_BIT);
-
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_);
     glUniform2f(uniScreen_, viewport.width, viewport.height);
     glUniform1i(uniTexture_, 0);
     glActiveTexture(GL_TEXTURE0);
+}
 
+void GlRenderer::drawLists(const std::vector<const DrawList*>& lists, const Rect& viewport) {
+    const auto vx = static_cast<GLint>(viewport.x), vy = static_cast<GLint>(viewport.y);
+    const auto vw = static_cast<GLsizei>(viewport.width), vh = static_cast<GLsizei>(viewport.height);
     TextureId boundTexture = static_cast<TextureId>(-1);
     const Rect* boundClip = nullptr;
     for (const DrawList* list : lists) {
@@ -190,23 +198,107 @@ void GlRenderer::draw(const std::vector<const DrawList*>& lists, const Rect& vie
                 }
                 if (clip != boundClip) {
                     if (clip)
-                        glScissor(vx + static_cast<GLint>(clip->x), vy + static_cast<GLint>(clip->y),
-                                  static_cast<GLsizei>(clip->width), static_cast<GLsizei>(clip->height));
+                        glScissor(vx + static_cast<GLint>(std::lround(clip->x)),
+                                  vy + static_cast<GLint>(std::lround(clip->y)),
+                                  static_cast<GLsizei>(std::lround(clip->width)),
+                                  static_cast<GLsizei>(std::lround(clip->height)));
                     else
                         glScissor(vx, vy, vw, vh);
                     boundClip = clip;
                 }
             }
             for (const DrawVertex& v : q.v) {
+                // Corners on whole pixels: a texel never straddles two pixels' worth of
+                // screen, so nearest sampling gives every one the same width.
                 const Vec2 p = list->toScreen.apply(v.position);
-                vertices_.insert(vertices_.end(),
-                                 {p.x, p.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a, v.flash});
+                vertices_.insert(vertices_.end(), {std::round(p.x), std::round(p.y), v.uv.x, v.uv.y,
+                                                   v.color.r, v.color.g, v.color.b, v.color.a, v.flash});
             }
             ++batchQuads_;
             ++stats_.quads;
         }
     }
     flush();
+}
+
+void GlRenderer::draw(const std::vector<const DrawList*>& lists, const Rect& viewport, Vec2 drawable,
+                      Color background) {
+    stats_ = {};
+    clearDrawable(drawable);
+    beginTarget(viewport, background);
+    drawLists(lists, viewport);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+bool GlRenderer::prepareArtTarget(int width, int height) {
+    if (artTargetFailed_ || width <= 0 || height <= 0) return false;
+    if (artFramebuffer_ && width == artWidth_ && height == artHeight_) return true;
+    if (!artTexture_) glGenTextures(1, &artTexture_);
+    glBindTexture(GL_TEXTURE_2D, artTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (!artFramebuffer_) glGenFramebuffers(1, &artFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, artFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, artTexture_, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        log::error("no art-pixel target: the world is drawn straight onto the screen");
+        artTargetFailed_ = true;
+        return false;
+    }
+    artWidth_ = width;
+    artHeight_ = height;
+    return true;
+}
+
+void GlRenderer::showArtTarget(const PixelGrid& grid, Vec2 target) {
+    // The target at the grid's scale, centred on the picture (half a target's pixel at most
+    // falls outside it, where the width in art pixels is not whole).
+    const float w = target.x * grid.scale, h = target.y * grid.scale;
+    const float x = std::floor((grid.picture.width - w) / 2), y = std::floor((grid.picture.height - h) / 2);
+    const float quad[4][4] = {{x, y, 0, 0}, {x + w, y, 1, 0}, {x + w, y + h, 1, 1}, {x, y + h, 0, 1}};
+    for (const auto& c : quad) vertices_.insert(vertices_.end(), {c[0], c[1], c[2], c[3], 1, 1, 1, 1});
+    batchQuads_ = 1;
+    glBindTexture(GL_TEXTURE_2D, artTexture_);
+    glDisable(GL_BLEND);
+    flush();
+    glEnable(GL_BLEND);
+}
+
+void GlRenderer::drawOnGrid(const std::vector<const DrawList*>& world,
+                            const std::vector<const DrawList*>& interface, const PixelGrid& grid,
+                            Vec2 drawable, Color background) {
+    stats_ = {};
+    const Vec2 target = grid.artTarget();
+    const int tw = static_cast<int>(target.x), th = static_cast<int>(target.y);
+    clearDrawable(drawable);
+    if (grid.whole() && prepareArtTarget(tw, th)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, artFramebuffer_);
+        beginTarget({0, 0, target.x, target.y}, background);
+        drawLists(world, {0, 0, target.x, target.y});
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        beginTarget(grid.picture, background);
+        showArtTarget(grid, target);
+    } else {
+        // Without the target: the world's lists scaled onto the picture as they are.
+        beginTarget(grid.picture, background);
+        const float s = grid.picture.height / target.y;
+        std::vector<DrawList> scaled;
+        scaled.reserve(world.size());
+        std::vector<const DrawList*> lists;
+        for (const DrawList* l : world) {
+            scaled.push_back(*l);
+            scaled.back().toScreen = Affine2{s, 0, 0, s, 0, 0} * l->toScreen;
+            lists.push_back(&scaled.back());
+        }
+        drawLists(lists, grid.picture);
+    }
+    drawLists(interface, grid.picture);
     glDisable(GL_SCISSOR_TEST);
 }
 

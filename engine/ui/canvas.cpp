@@ -1,11 +1,14 @@
 #include "engine/ui/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/sprite_lookup.h"
 #include "engine/render/texture_store.h"
 #include "engine/scene/scene.h"
 #include "engine/text/font.h"
+#include "engine/ui/pointer.h"
+#include "engine/ui/touch_targets.h"
 #include "engine/ui/ui_fields.h"
 
 namespace eng {
@@ -210,8 +213,40 @@ const UiPlacement* Canvas::placementOf(const Node& n) const {
     return it == index_.end() ? nullptr : &entries_[it->second].at;
 }
 
+namespace {
+
+bool takesPointer(const Node& n) {
+    for (const auto& c : n.components())
+        if (c->enabled() && dynamic_cast<const PointerHandler*>(c.get())) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Canvas::smallControlAround(const Node& hit, float minimum) const {
+    // The control a hit belongs to: the node itself or the nearest one above it that takes
+    // the pointer (a button's icon belongs to the button).
+    for (const Node* n = &hit; n; n = n->parent()) {
+        if (takesPointer(*n)) {
+            const UiPlacement* at = placementOf(*n);
+            if (!at) return false;
+            const Rect box = bounds(at->toCanvas, at->rect);
+            return box.width < minimum || box.height < minimum;
+        }
+        if (n == &node()) break;
+    }
+    return false;
+}
+
 Node* Canvas::raycast(Vec2 screen) const {
     const Vec2 p = screenToCanvas(screen);
+    const TouchTargets* touch = hasNode() ? scene().service<TouchTargets>() : nullptr;
+    const float minimum = touch && scale_ > 0 ? touch->minimumPixels / scale_ : 0;
+    // A small control the finger came near, above everything hit so far: it wins over a
+    // large target (a panel, the battlefield's touch layer) hit exactly below it, not over a
+    // small one hit exactly.
+    Node* near = nullptr;
+    float nearDistance = 0;
     for (std::size_t i = entries_.size(); i-- > 0;) {
         const Entry& e = entries_[i];
         if (!e.at.blocksRaycasts || !e.node->activeInHierarchy()) continue;
@@ -219,9 +254,23 @@ Node* Canvas::raycast(Vec2 screen) const {
         bool target = false;
         forEachUi(*e.node, [&](UiBehaviour& b) { target = target || b.raycastTarget(); });
         if (!target) continue;
-        if (e.at.rect.contains(e.at.toCanvas.inverse().apply(p))) return e.node;
+        const Rect box = bounds(e.at.toCanvas, e.at.rect);
+        const bool small = box.width < minimum || box.height < minimum;
+        if (e.at.rect.contains(e.at.toCanvas.inverse().apply(p))) {
+            if (near && !smallControlAround(*e.node, minimum)) return near;
+            return e.node;
+        }
+        if (!small || !takesPointer(*e.node)) continue;
+        const Vec2 centre = box.center();
+        const Vec2 half{std::max(box.width, minimum) / 2, std::max(box.height, minimum) / 2};
+        if (std::abs(p.x - centre.x) > half.x || std::abs(p.y - centre.y) > half.y) continue;
+        const float distance = (p - centre).length();
+        if (!near || distance < nearDistance) {
+            near = e.node;
+            nearDistance = distance;
+        }
     }
-    return nullptr;
+    return near;
 }
 
 const DrawList& Canvas::build(Vec2 screen) {

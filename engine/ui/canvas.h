@@ -112,7 +112,9 @@ public:
 
     // The last layout's placement of a node, or nothing when it was not laid out.
     const UiPlacement* placementOf(const Node& n) const;
-    // The topmost node under a screen point that takes part in hit tests, or nothing.
+    // The topmost node under a screen point that takes part in hit tests, or nothing. With a
+    // TouchTargets service asking for a minimum size, a small control also takes the points
+    // within that size around its centre (engine/ui/touch_targets.h).
     Node* raycast(Vec2 screen) const;
 
     void fields(FieldVisitor& f) override;
@@ -126,6 +128,8 @@ private:
     };
     void visit(Node& n, const Rect& parentRect, const Affine2& parentMatrix,
                const UiPlacement& parent);
+    // Whether the control a hit node belongs to is smaller than `minimum` units on a side.
+    bool smallControlAround(const Node& hit, float minimum) const;
 
     float scale_ = 1;
     Rect rect_{0, 0, kReferenceWidth, kReferenceHeight};

@@ -458,6 +458,10 @@ private:
     // A visual under "bulletParent" at `at`, removed after `seconds`.
     eng::Node* placeEffect(const char* gfx, eng::Vec2 at, float scale, float seconds);
     void placeAttackMarker();
+    // Where the stick last aimed, as a share of its pad from the centre (-0.5 to 0.5 on each
+    // axis): the knob springs back when the thumb lets go, the aim stays until the next push
+    // or the next wave.
+    eng::Vec2 stickAim_{};
     void advanceGuideAttacks(float dt);
     void advanceHandSkillEnergy(float dt);
 };

@@ -220,12 +220,14 @@ void gameControl::placeAttackMarker() {
     const auto* input = scene().service<eng::Input>();
     const auto* camera = scene().service<eng::Camera>();
     if (!knob || !pad || !input || !camera || !pad->hasRect()) return;
-    // The stick covers the whole screen: its centre aims at the screen's centre.
+    // The stick covers the whole screen: its centre aims at the screen's centre. A knob at
+    // rest (let go) leaves the aim where the thumb last put it.
     const eng::Vec2 screen = input->screenSize();
     const eng::Vec2 k = knob->rect().anchoredPosition;
     const eng::Vec2 padSize = pad->rect().size;
     if (padSize.x <= 0 || padSize.y <= 0) return;
-    const eng::Vec3 at{screen.x * (0.5f + k.x / padSize.x), screen.y * (0.5f + k.y / padSize.y), 10};
+    if (k != eng::Vec2{}) stickAim_ = {k.x / padSize.x, k.y / padSize.y};
+    const eng::Vec3 at{screen.x * (0.5f + stickAim_.x), screen.y * (0.5f + stickAim_.y), 10};
     const eng::Vec3 world = camera->screenToWorld(at, screen);
     marker->setPosition({world.x, world.y, 0});
 }

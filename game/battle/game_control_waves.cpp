@@ -293,6 +293,7 @@ void gameControl::closeNewWaveTips() {
 
     showRockerControls();
     if (eng::Node* knob = rockerNode.get()) knob->setAnchoredPosition({0, 0});
+    stickAim_ = {};
     if (eng::Node* marker = commonAttackWarningNode.get()) marker->setPosition({0, 0, 0});
     renewSkillShow();
     renewWeatherButton();

@@ -20,6 +20,13 @@ TEST(Options, UnderstandsTheCommandLine) {
     ASSERT_EQ(sim.error, "");
     EXPECT_EQ(sim.options.seeds, (std::vector<std::uint32_t>{134, 7, 0}));
     EXPECT_EQ(sim.options.simulate, 3) << "one run per seed";
+    const auto phone = app::parseOptions({"--size", "844x390", "--pixel-ratio", "3"});
+    ASSERT_EQ(phone.error, "");
+    EXPECT_EQ(phone.options.width, 844);
+    EXPECT_EQ(phone.options.height, 390);
+    EXPECT_FLOAT_EQ(phone.options.pixelRatio, 3);
+    EXPECT_EQ(app::parseOptions({}).options.width, 1280);
+    EXPECT_FLOAT_EQ(app::parseOptions({}).options.pixelRatio, 1);
 }
 
 TEST(Options, RefusesBadInputWithAClearMessage) {
@@ -29,6 +36,12 @@ TEST(Options, RefusesBadInputWithAClearMessage) {
     };
     const Case cases[] = {
         {{"--frames"}, "--frames needs a number of frames"},
+        {{"--size", "844"}, "--size needs a width and a height from 1 to 8192 such as 844x390, got '844'"},
+        {{"--size", "0x390"}, "got '0x390'"},
+        {{"--size", "844x390x2"}, "got '844x390x2'"},
+        {{"--size", "x390"}, "got 'x390'"},
+        {{"--pixel-ratio", "0.5"}, "--pixel-ratio needs a number from 1 to 4, got '0.5'"},
+        {{"--pixel-ratio", "3dpi"}, "got '3dpi'"},
         {{"--frames", "ten"}, "--frames needs a whole number of 0 or more, got 'ten'"},
         {{"--frames", "-3"}, "got '-3'"},
         {{"--frames", "12x"}, "got '12x'"},

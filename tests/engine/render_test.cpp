@@ -5,6 +5,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/pixel_grid.h"
 
 namespace {
 
@@ -21,21 +22,35 @@ TEST(TestEnvironment, SoftwareGlDrawsWithoutWorkerThreads) {
     EXPECT_STREQ(threads, "0");
 }
 
-TEST(Letterbox, KeepsSixteenByNineCentred) {
+// The picture takes a whole number of screen pixels per art pixel (240 art pixels tall,
+// 16:9), centred with bars; a 1080p screen gets 4 per art pixel, not 4.5.
+TEST(PixelGrid, FitsWholePixelsPerArtPixelCentred) {
     struct Case {
         Vec2 drawable;
+        float scale;
         Rect picture;
     };
     const Case cases[] = {
-        {{1280, 720}, {0, 0, 1280, 720}},
-        {{1920, 1080}, {0, 0, 1920, 1080}},
-        {{1280, 1024}, {0, 152, 1280, 720}},  // bars above and below
-        {{2000, 720}, {360, 0, 1280, 720}},   // bars left and right
-        {{801, 600}, {0, 75, 801, 450}},
-        {{0, 0}, {0, 0, 0, 0}},
+        {{1280, 720}, 3, {0, 0, 1280, 720}},
+        {{1920, 1080}, 4, {107, 60, 1706, 960}},
+        {{2560, 1440}, 6, {0, 0, 2560, 1440}},
+        {{2532, 1170}, 4, {413, 105, 1706, 960}},  // 844x390 at a phone's ratio of 3
+        {{844, 390}, 1, {209, 75, 426, 240}},
+        {{1280, 1024}, 3, {0, 152, 1280, 720}},    // bars above and below
+        {{2000, 720}, 3, {360, 0, 1280, 720}},     // bars left and right
+        {{1279, 720}, 2, {213, 120, 853, 480}},    // a pixel short of 3: down to 2
+        {{320, 180}, 0.75f, {0, 0, 320, 180}},     // too small for one: the fraction that fits
+        {{0, 0}, 3, {0, 0, 0, 0}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(eng::Window::letterbox(c.drawable), c.picture) << c.drawable.x << "x" << c.drawable.y;
+    for (const auto& c : cases) {
+        const eng::PixelGrid g = eng::fitPixelGrid(c.drawable);
+        EXPECT_EQ(g.picture, c.picture) << c.drawable.x << "x" << c.drawable.y;
+        EXPECT_FLOAT_EQ(g.scale, c.scale) << c.drawable.x << "x" << c.drawable.y;
+        EXPECT_EQ(eng::Window::letterbox(c.drawable), c.picture) << "the window's picture is the grid's";
+    }
+    // The world's target covers the picture in whole art pixels.
+    EXPECT_EQ(eng::fitPixelGrid({1920, 1080}).artTarget(), (Vec2{427, 240}));
+    EXPECT_EQ(eng::fitPixelGrid({1280, 720}).artTarget(), (Vec2{427, 240}));
 }
 
 TEST(Camera, ScreenAndWorldMapBothWays) {

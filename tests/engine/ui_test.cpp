@@ -1,3 +1,4 @@
+#include "engine/ui/touch_targets.h"
 #include "engine/ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -540,6 +541,100 @@ TEST_F(UiTest, CanvasScalesFromTheReferenceByScreenHeight) {
         tap(c.corner.center());
         EXPECT_EQ(journal.size(), 3u) << "the corner is hit where it is drawn at " << c.screen.x;
     }
+}
+
+// Bitmap text only at whole screen pixels per font pixel: scaled down (a name over a unit),
+// at a picture between two whole scales (1706x960, 4/3 pixel a unit) or scaled up, every
+// glyph starts on a whole pixel and is a whole multiple of its bitmap wide and high, never
+// smaller than the bitmap; centred text stays centred in its box.
+TEST_F(UiTest, TextIsDrawnAtWholePixelsPerFontPixel) {
+    struct Case {
+        Vec2 screen;
+        float nodeScale;
+        int fontSize;
+        int expected;  // screen pixels per font pixel
+    };
+    const Case cases[] = {
+        {{1280, 720}, 1, 16, 1},   {{1280, 720}, 0.6f, 16, 1}, {{1706, 960}, 1, 16, 1},
+        {{1706, 960}, 1, 32, 2},   {{1706, 960}, 0.6f, 32, 1}, {{2560, 1440}, 1, 16, 2},
+        {{1920, 1080}, 1, 16, 1},  {{1280, 720}, 1.5f, 32, 3},
+    };
+    for (const auto& c : cases) {
+        Node& root = canvas();
+        Node& holder = box(root, "holder", {100.3f, 200.7f, 400, 60}, false);
+        holder.setLocalScale({c.nodeScale, c.nodeScale, 1});
+        Label& l = fill(holder, "text").addComponent<Label>();
+        l.text = "召唤师 Summoner";
+        l.fontSize = c.fontSize;
+        l.horizontal = eng::HAlign::center;
+        l.vertical = eng::VAlign::middle;
+        input.setScreenSize(c.screen);
+        const DrawList& list = draw(root);
+        ASSERT_FALSE(list.quads().empty());
+        float left = 1e9f, right = -1e9f;
+        const auto& glyphs = l.layout().glyphs;
+        ASSERT_EQ(glyphs.size(), list.quads().size());
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const Rect r = screenRect(list, list.quads()[i]);
+            const std::string at = std::to_string(c.screen.x) + " scale " + std::to_string(c.nodeScale);
+            EXPECT_NEAR(r.x, std::round(r.x), 1e-2f) << at;
+            EXPECT_NEAR(r.y, std::round(r.y), 1e-2f) << at;
+            EXPECT_NEAR(r.width, static_cast<float>(glyphs[i].glyph.width * c.expected), 1e-2f) << at;
+            EXPECT_NEAR(r.height, static_cast<float>(glyphs[i].glyph.height * c.expected), 1e-2f) << at;
+            left = std::min(left, r.x);
+            right = std::max(right, r.x + r.width);
+        }
+        const eng::UiPlacement* at = root.getComponent<Canvas>()->placementOf(holder);
+        const float scale = root.getComponent<Canvas>()->scale();
+        const Vec2 centre = at->toCanvas.apply(at->rect.center()) * scale;
+        EXPECT_NEAR((left + right) / 2, centre.x, 2.0f * c.expected) << "still centred at " << c.screen.x;
+        scene.destroy(root);
+        frame();
+    }
+}
+
+// On a phone a finger finds a small control within 44 CSS pixels around its centre, over a
+// large target below it (the battlefield's layer), never over a small control hit exactly;
+// between two small ones the nearer centre wins. Elsewhere controls are hit as drawn.
+TEST_F(UiTest, SmallControlsTakeAFingerWithinAPhonesTouchSize) {
+    EXPECT_FLOAT_EQ(eng::touchTargetsFor({844, 390}, 3).minimumPixels, 132);
+    EXPECT_FLOAT_EQ(eng::touchTargetsFor({1280, 720}, 1).minimumPixels, 0);
+    EXPECT_FLOAT_EQ(eng::touchTargetsFor({2532, 1170}, 1).minimumPixels, 0) << "a large desktop window";
+    eng::TouchTargets touch;
+    scene.setService<eng::TouchTargets>(&touch);
+    input.setScreenSize({1280, 720});
+    Node& root = canvas();
+    Node& field = fill(root, "field");
+    field.addComponent<Image>();
+    probe(field);
+    Node& a = box(root, "a", {100, 100, 20, 20});
+    probe(a);
+    Node& b = box(root, "b", {130, 100, 20, 20});
+    probe(b);
+    box(a, "aIcon", {4, 4, 12, 12});  // a's icon: belongs to a
+    Node& icon = box(root, "icon", {400, 100, 20, 20});  // drawn, takes no pointer
+    struct Case {
+        float minimum;
+        Vec2 at;
+        const char* hit;
+    };
+    const Case cases[] = {
+        {0, {101, 101}, "a"},      {0, {95, 110}, "field"},  {44, {95, 110}, "a"},
+        {44, {110, 128}, "a"},     {44, {110, 140}, "field"}, {44, {122, 110}, "a"},
+        {44, {128, 110}, "b"},     {44, {131, 110}, "b"},     {44, {405, 110}, "icon"},
+        {44, {395, 110}, "field"}, {44, {160, 110}, "b"},
+        {44, {119, 110}, "a"},  // inside a, and inside b's reach above it: a is hit exactly
+        {60, {115, 110}, "aIcon"},  // a's icon, inside b's reach: the tap stays a's
+    };
+    for (const auto& c : cases) {
+        touch.minimumPixels = c.minimum;
+        root.getComponent<Canvas>()->layout(input.screenSize());
+        const Node* hit = root.getComponent<Canvas>()->raycast(c.at);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->name(), c.hit) << c.minimum << " at " << c.at.x << "," << c.at.y;
+    }
+    (void)icon;
+    scene.setService<eng::TouchTargets>(nullptr);
 }
 
 TEST_F(UiTest, CanvasesAreDrawnAndHitInOrder) {

@@ -338,6 +338,49 @@ TEST_F(Stick, TheKnobStaysOnItsPadAndSpringsBack) {
     frames(1);
     EXPECT_FLOAT_EQ(knob.rect().anchoredPosition.x, 0);
     EXPECT_FLOAT_EQ(knob.rect().anchoredPosition.y, 0);
+    // The thumb let go: the aim stays where it was put, for the attack button to fire at.
+    frames(2);
+    EXPECT_NEAR(battle.commonAttackWarningNode->position().x, corner.x, 1e-3f);
+    EXPECT_NEAR(battle.commonAttackWarningNode->position().y, corner.y, 1e-3f);
+    // The next wave, once it starts, aims at the centre again.
+    battle.newWave();
+    battle.closeNewWaveTips();
+    frames(1);
+    const eng::Vec2 middle = worldUnder(game->input().screenSize() * 0.5f, 10);
+    EXPECT_NEAR(battle.commonAttackWarningNode->position().x, middle.x, 1e-3f);
+}
+
+// Two thumbs: the stick under the left one, the attack button under the right, clear of each
+// other, of the hand skills' slots and of the weather buttons.
+TEST_F(Stick, TheAttackButtonSitsUnderTheRightThumb) {
+    auto& battle = quietBattle({}, true);
+    battle.controlParent->setActive(true);
+    frames(1);
+    const eng::Vec2 screen = game->input().screenSize();
+    const eng::Vec2 pad = screenCentre(*battle.rockerNode->parent());
+    const eng::Vec2 attack = screenCentre(*battle.controlParent->child("attackButton"));
+    EXPECT_LT(pad.x, screen.x / 4);
+    EXPECT_GT(attack.x, screen.x * 3 / 4);
+    EXPECT_LT(attack.y, screen.y / 2) << "within reach of the thumb";
+    auto* canvas = battle.controlParent->getComponentInParent<eng::Canvas>();
+    auto box = [&](const eng::Node& n) {
+        const eng::UiPlacement* at = canvas->placementOf(n);
+        const eng::Rect r = at->rect;
+        const eng::Vec2 lo = at->toCanvas.apply({r.x, r.y}), hi = at->toCanvas.apply({r.x + r.width, r.y + r.height});
+        return eng::Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    };
+    auto overlaps = [](const eng::Rect& a, const eng::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    const eng::Rect button = box(*battle.controlParent->child("attackButton"));
+    std::vector<const eng::Node*> others{battle.rockerNode->parent()};
+    for (const auto& n : battle.handSkillBackNode) others.push_back(n.get());
+    for (const char* w : {"rain", "snow", "wind"})
+        others.push_back(battle.UIParent->child("weatherParent")->child(w));
+    for (const eng::Node* n : others) {
+        ASSERT_NE(n, nullptr);
+        EXPECT_FALSE(overlaps(button, box(*n))) << n->path();
+    }
 }
 
 using SkillBar = AttackInput;

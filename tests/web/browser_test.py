@@ -391,15 +391,18 @@ class Phone(PageTest):
         self.assertEqual(size, [844 * 3, 390 * 3], "the canvas is not drawn at the phone's density")
         picture = screenshot("phone-landscape")
         self.assertEqual(picture.size, (844 * 3, 390 * 3))
-        # 16:9 at 390 high is 693 wide: bars of 75 on each side (in CSS pixels; the screenshot
-        # has the phone's three device pixels to each).
-        bar = (844 - 390 * 16 / 9) / 2
-        left, right = round(bar * 3), round((844 - bar) * 3)
+        # The picture takes a whole number of device pixels per art pixel: 1170 device pixels
+        # high hold four to each of the view's 240 art pixels, a 1706x960 picture centred with
+        # bars of 413 device pixels at the sides and 105 above and below.
+        left, top, width, height = 413, 105, 1706, 960
+        right, bottom = left + width, top + height
         self.assertEqual(colours(picture, (0, 0, left - 3, picture.height)), {(0, 0, 0)})
         self.assertEqual(colours(picture, (right + 3, 0, picture.width, picture.height)), {(0, 0, 0)})
-        self.assertGreater(len(colours(picture, (left + 3, 0, right - 3, picture.height))), 40)
-        scale = 390 / 720
-        touch((bar + SOUND_BUTTON[0] * scale, SOUND_BUTTON[1] * scale))
+        self.assertEqual(colours(picture, (left + 3, 0, right - 3, top - 3)), {(0, 0, 0)})
+        self.assertEqual(colours(picture, (left + 3, bottom + 3, right - 3, picture.height)), {(0, 0, 0)})
+        self.assertGreater(len(colours(picture, (left + 3, top + 3, right - 3, bottom - 3))), 40)
+        scale = height / 720 / 3  # CSS pixels per canvas unit
+        touch((left / 3 + SOUND_BUTTON[0] * scale, top / 3 + SOUND_BUTTON[1] * scale))
         wait_frames(3)
         status = field("canvas/statusPanel/status", "Label", "text")
         self.assertTrue(status.startswith("button: click played"), f"the tap missed the button: {status!r}")
