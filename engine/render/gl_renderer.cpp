@@ -10,6 +10,14 @@
 namespace eng {
 namespace {
 
+// The nearest whole pixel, with halves going down. Two quads that meet often meet on a half
+// pixel, each edge computed its own way and a rounding error apart (87.49999 and 87.50001):
+// rounding at exactly .5 could send one edge down and the other up and leave a one-pixel gap of
+// background between them. A threshold a little past .5 sends both the same way.
+float snapToPixel(float x) {
+    return std::floor(x + 0.4921875f);
+}
+
 const char* const kVertexShader = R"(
 attribute vec2 aPosition;
 attribute vec2 aUv;
@@ -211,7 +219,7 @@ void GlRenderer::drawLists(const std::vector<const DrawList*>& lists, const Rect
                 // Corners on whole pixels: a texel never straddles two pixels' worth of
                 // screen, so nearest sampling gives every one the same width.
                 const Vec2 p = list->toScreen.apply(v.position);
-                vertices_.insert(vertices_.end(), {std::round(p.x), std::round(p.y), v.uv.x, v.uv.y,
+                vertices_.insert(vertices_.end(), {snapToPixel(p.x), snapToPixel(p.y), v.uv.x, v.uv.y,
                                                    v.color.r, v.color.g, v.color.b, v.color.a, v.flash});
             }
             ++batchQuads_;
@@ -261,7 +269,7 @@ void GlRenderer::showArtTarget(const PixelGrid& grid, Vec2 target) {
     const float w = target.x * grid.scale, h = target.y * grid.scale;
     const float x = std::floor((grid.picture.width - w) / 2), y = std::floor((grid.picture.height - h) / 2);
     const float quad[4][4] = {{x, y, 0, 0}, {x + w, y, 1, 0}, {x + w, y + h, 1, 1}, {x, y + h, 0, 1}};
-    for (const auto& c : quad) vertices_.insert(vertices_.end(), {c[0], c[1], c[2], c[3], 1, 1, 1, 1});
+    for (const auto& c : quad) vertices_.insert(vertices_.end(), {c[0], c[1], c[2], c[3], 1, 1, 1, 1, 0});
     batchQuads_ = 1;
     glBindTexture(GL_TEXTURE_2D, artTexture_);
     glDisable(GL_BLEND);

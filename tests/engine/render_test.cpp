@@ -126,6 +126,34 @@ TEST(GlRenderer, DrawsBatchedQuadsIntoTheLetterboxedPicture) {
     EXPECT_EQ(at(300, 300), (std::array<int, 3>{26, 26, 51}));  // background, outside the clip
 }
 
+// Two quads that meet on a half pixel, each edge a rounding error to its own side of it (as
+// tiles of the ground placed one after another do), leave no column of background between them.
+TEST(GlRenderer, QuadsMeetingOnAHalfPixelLeaveNoGap) {
+    eng::WindowOptions options;
+    options.offscreen = true;
+    options.vsync = false;
+    auto window = eng::openWindow(options);
+    if (!window) GTEST_SKIP() << "no GL on this machine";
+    eng::TextureStore textures;
+    eng::GlRenderer renderer(textures);
+    ASSERT_TRUE(renderer.init());
+    eng::DrawList list;
+    const float edges[] = {87.5f - 2e-5f, 87.5f + 2e-5f, 135.5f, 200.5f + 3e-5f};
+    list.solid({10, 0, edges[0] - 10, 100}, {0, 1, 0, 1});
+    list.solid({edges[1], 0, edges[2] - edges[1], 100}, {0, 1, 0, 1});
+    list.solid({edges[2], 0, edges[3] - edges[2], 100}, {0, 1, 0, 1});
+    const Rect viewport{0, 0, 1280, 720};
+    renderer.draw({&list}, viewport, {1280, 720}, {0, 0, 0, 1});
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px;
+    ASSERT_TRUE(renderer.readPixels(viewport, w, h, px));
+    const std::size_t row = static_cast<std::size_t>(h - 1 - 50) * static_cast<std::size_t>(w);
+    for (int x = 11; x < 199; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(px[(row + static_cast<std::size_t>(x)) * 4 + 1], 255) << "background shows between the quads";
+    }
+}
+
 // A hit flash mixes white over the tinted texel by its share and keeps the texel's alpha: a
 // sprite's transparent pixels stay transparent, so the flash is the figure's silhouette.
 TEST(GlRenderer, FlashMixesWhiteOverTheTexelAndKeepsItsAlpha) {
