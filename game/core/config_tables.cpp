@@ -71,6 +71,9 @@ constexpr int kEnemyRowLength[15] = {4, 6, 6, 4, 6, 5, 4, 4, 5, 5, 4, 4, 3, 4, 5
 // Elements of an achievement's effect, by condition kind 0..10.
 constexpr int kAchieveLength[11] = {2, 2, 2, 3, 1, 1, 3, 3, 2, 3, 1};
 
+constexpr int kMostEnemiesOfAWave = 1000;
+constexpr float kLongestWaveSeconds = 3600;
+
 class Checker {
 public:
     explicit Checker(const ConfigTables& t) : t_(t) {
@@ -408,6 +411,16 @@ private:
         requireRange(file, t_.waveConfig, 1, 21);
         requireIdsMatchKeys(file, t_.waveConfig);
         for (const auto& [w, wave] : t_.waveConfig) {
+            // Bounds far past any wave played, so a slip of the keyboard cannot pass unseen.
+            if (wave.rushNum < 0 || wave.rushNum > kMostEnemiesOfAWave)
+                fault(file, w, "rushNum", "must be 0.." + std::to_string(kMostEnemiesOfAWave));
+            for (const auto& [field, seconds] : {std::pair{"rushTime", wave.rushTime},
+                                                 {"missionTime", wave.missionTime},
+                                                 {"vsTime", wave.vsTime}})
+                if (!(seconds >= 0 && seconds <= kLongestWaveSeconds))
+                    fault(file, w, field,
+                          "must be 0.." + std::to_string(static_cast<int>(kLongestWaveSeconds)) +
+                              " seconds");
             if (w % 5 != 0 && (wave.rushNum <= 0 || wave.rushTime <= 0))
                 fault(file, w, "rushNum", "a wave that is not a boss wave spawns enemies");
             if (w % 5 == 2 && (wave.missionNum <= 0 || wave.missionTime <= 0))
