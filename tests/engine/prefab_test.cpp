@@ -164,7 +164,7 @@ TEST_F(PrefabTest, TemplatesPastTheNestingAndSizeBoundsAreRefused) {
     };
     const auto copies = [](const std::string& of, int count) {
         std::string text = R"({"children": [)";
-        for (int i = 0; i < count; ++i) text += (i ? ", " : "") + std::string(R"({"template": ")") + of + ""}";
+        for (int i = 0; i < count; ++i) text += (i ? ", " : "") + std::string(R"({"template": ")") + of + "\"}";
         return text + "]}";
     };
     struct Case {
@@ -183,7 +183,7 @@ TEST_F(PrefabTest, TemplatesPastTheNestingAndSizeBoundsAreRefused) {
         cases[1].files.emplace_back("prefab/t" + std::to_string(i), copies("prefab/t" + std::to_string(i - 1), 10));
     cases[1].files.emplace_back("prefab/t0", "{}");
     for (int i = 0; i < 40; ++i)
-        cases[2].files.emplace_back("prefab/c" + std::to_string(i), R"({"template": "prefab/c)" + std::to_string(i + 1) + ""}");
+        cases[2].files.emplace_back("prefab/c" + std::to_string(i), R"({"template": "prefab/c)" + std::to_string(i + 1) + "\"}");
     cases[2].files.emplace_back("prefab/c40", "{}");
 
     for (const auto& c : cases) {
