@@ -6,6 +6,8 @@
 
 #include "app/components.h"
 #include "app/options.h"
+#include "engine/audio/sound_cache.h"
+#include "engine/audio/sound_library.h"
 #include "engine/core/log.h"
 #include "engine/render/atlas.h"
 #include "engine/render/sprite_animation.h"
@@ -100,6 +102,13 @@ private:
     }
 
     void checkSounds() {
+        // Read as the game reads them at its start, the kept clips included.
+        auto previous = eng::log::setSink([](eng::log::Level, std::string_view) {});
+        const eng::SoundCache cache(eng::SoundCache::defaultDir());
+        eng::SoundLibrary sounds;
+        sounds.loadAll(assets_, &cache);
+        eng::log::setSink(previous);
+        for (const auto& f : sounds.faults()) fault(f);
         auto pools = tables_.constConfig.find(0);
         if (pools == tables_.constConfig.end()) return;
         for (const std::string& name : pools->second.voicePool)
