@@ -72,7 +72,7 @@ build-release:
 	cmake --build build/release -j $(JOBS)
 
 build-test:
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIDOLGUARD_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIDOLGUARD_SANITIZE=ON -DIDOLGUARD_SHARED_LIBS=ON
 	cmake --build build/test -j $(JOBS)
 
 # The libFuzzer harnesses of tests/fuzz, each run for FUZZ_SECONDS from its seeds and its
