@@ -115,6 +115,8 @@ TEST_F(CheckData, MissingStartFilesAndOutOfRangeNumbersAreFaults) {
          "config/wave.json: key \"1\", field \"rushNum\": must be 0..1000"},
         {"config/wave.json", "\"rushTime\": 30,", "\"rushTime\": 1e300,",
          "config/wave.json: key \"1\", field \"rushTime\": number out of range"},
+        {"config/curse.json", "\"maxLevel\": 5", "\"maxLevel\": 2147483647",
+         "config/curse.json: key \"0\", field \"maxLevel\": must be 1..100"},
         // Sound files are read by the game's own loader, not only looked for.
         {"sound/click.json", "{", "{\"sampleRate\": 18446744073709551615, ",
          "sound/click.json: /sampleRate: must be from 0 to 1000000"},

@@ -22,13 +22,18 @@ inline void require(bool holds, std::string_view what) {
     if (!holds) fail(what);
 }
 
-// A folder under the temporary directory, one per process, so two fuzzers never meet.
+// A folder under the temporary directory, one per process, so two fuzzers never meet; gone
+// when the process ends.
 inline const std::filesystem::path& scratch() {
     static const std::filesystem::path dir = [] {
         const auto d = std::filesystem::temp_directory_path() /
                        ("idolguard-fuzz-" + std::to_string(::getpid()));
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch(), ignored);
+        });
         return d;
     }();
     return dir;
