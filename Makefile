@@ -11,6 +11,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev \
   libsdl2-dev libgles-dev libegl1 libgl1-mesa-dri libegl-mesa0 libstb-dev libopenal-dev fonts-unifont
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libbenchmark-dev
+# libFuzzer comes with Debian's clang (its runtime in libclang-rt-14-dev).
+FUZZ_PACKAGES := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 WEB_PACKAGES := emscripten cmake ninja-build nlohmann-json3-dev libstb-dev fonts-unifont
 WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium chromium-driver python3-selenium python3-pil
 # Debian's emscripten runs its JavaScript tools with Debian's node, whose modules live here.
@@ -28,7 +30,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: golden simulate play test test-web web deps-play deps-test deps-web deps-web-test build-release build-test bench clean
+.PHONY: golden simulate play test test-web web deps-play deps-test deps-fuzz deps-web deps-web-test build-release build-test build-fuzz fuzz bench clean
 
 play: deps-play build-release
 	./build/release/app/idolguard
@@ -56,6 +58,9 @@ deps-play:
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
 
+deps-fuzz:
+	$(call install_missing,$(FUZZ_PACKAGES))
+
 deps-web:
 	$(call install_missing,$(WEB_PACKAGES))
 
@@ -67,8 +72,25 @@ build-release:
 	cmake --build build/release -j $(JOBS)
 
 build-test:
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIDOLGUARD_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIDOLGUARD_SANITIZE=ON -DIDOLGUARD_SHARED_LIBS=ON
 	cmake --build build/test -j $(JOBS)
+
+# The libFuzzer harnesses of tests/fuzz, each run for FUZZ_SECONDS from its seeds and its
+# regression inputs; what a run learns stays in build/fuzz/corpus-NAME, a crashing input in
+# build/fuzz/ (keep it in tests/fuzz/regressions/NAME once fixed). make test replays them all.
+FUZZ_SECONDS ?= 600
+FUZZ_HARNESSES := save_file save_payload tables templates
+build-fuzz: deps-fuzz
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIDOLGUARD_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: build-fuzz
+	for h in $(FUZZ_HARNESSES); do \
+	  mkdir -p build/fuzz/corpus-$$h build/fuzz/tmp && \
+	  TMPDIR=$(CURDIR)/build/fuzz/tmp LP_NUM_THREADS=0 \
+	    ./build/fuzz/tests/fuzz/fuzz_$$h -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build/fuzz/$$h- \
+	    build/fuzz/corpus-$$h tests/fuzz/corpus/$$h tests/fuzz/regressions/$$h || exit 1; \
+	done
 
 # Benchmarks are measured in an optimised build without sanitizers.
 bench: deps-test

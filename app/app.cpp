@@ -96,6 +96,7 @@ bool App::loadTables() {
 bool App::initAfterSave() {
     if (!loadTables()) return false;
     atlases_ = std::make_unique<eng::AtlasLibrary>(*assets_);
+    if (!atlases_->hasPalette()) return false;  // nothing could be drawn; the library said why
     sprites_ = std::make_unique<eng::AtlasSprites>(*atlases_, textures_);
     rigs_ = std::make_unique<eng::RigLibrary>(*assets_);
     if (!font_.openUnifont()) eng::log::error("no font: texts will not show (is fonts-unifont installed?)");

@@ -1,9 +1,13 @@
 #include "app/check_data.h"
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "app/components.h"
+#include "app/options.h"
+#include "engine/audio/sound_cache.h"
+#include "engine/audio/sound_library.h"
 #include "engine/core/log.h"
 #include "engine/render/atlas.h"
 #include "engine/render/sprite_animation.h"
@@ -21,9 +25,13 @@
 namespace app {
 namespace {
 
-// The templates the code itself loads by name.
 // Templates the code loads by name, besides the effects of kCodeEffectTemplates.
 const char* const kCodeTemplates[] = {"prefab/askNode",
+                                      "prefab/bloodBar",
+                                      "prefab/blessIcon",
+                                      "prefab/chooseSkill",
+                                      "prefab/chooseWeather",
+                                      "prefab/circleWarning",
                                       "prefab/tips",
                                       "prefab/bubble",
                                       "prefab/mainGame",
@@ -54,12 +62,21 @@ const char* const kCodeTemplates[] = {"prefab/askNode",
 
 class Checker {
 public:
-    explicit Checker(const eng::Assets& assets)
-        : assets_(assets), atlases_(assets), prefabs_(assets, registry_) {
+    explicit Checker(const eng::Assets& assets) : assets_(assets), prefabs_(assets, registry_) {
         registerAllComponents(registry_);
+        // Its faults are gathered by checkTables, not logged twice.
+        auto previous = eng::log::setSink([](eng::log::Level, std::string_view) {});
+        atlases_ = std::make_unique<eng::AtlasLibrary>(assets);
+        eng::log::setSink(previous);
     }
 
     std::vector<std::string> run() {
+        // Without a palette every sprite would be a fault of its own, and so would every name
+        // of one: the palette's fault says it all.
+        if (!atlases_->hasPalette()) {
+            for (const auto& f : atlases_->faults()) fault(f.text());
+            return std::move(faults_);
+        }
         checkTables();
         checkSounds();
         checkTemplatesTheDataNames();
@@ -81,10 +98,17 @@ private:
         });
         tablesOk_ = game::loadAllJson(assets_, tables_);
         eng::log::setSink(previous);
-        for (const auto& f : atlases_.faults()) fault(f.text());
+        for (const auto& f : atlases_->faults()) fault(f.text());
     }
 
     void checkSounds() {
+        // Read as the game reads them at its start, the kept clips included.
+        auto previous = eng::log::setSink([](eng::log::Level, std::string_view) {});
+        const eng::SoundCache cache(eng::SoundCache::defaultDir());
+        eng::SoundLibrary sounds;
+        sounds.loadAll(assets_, &cache);
+        eng::log::setSink(previous);
+        for (const auto& f : sounds.faults()) fault(f);
         auto pools = tables_.constConfig.find(0);
         if (pools == tables_.constConfig.end()) return;
         for (const std::string& name : pools->second.voicePool)
@@ -103,6 +127,7 @@ private:
     }
 
     void checkTemplatesTheDataNames() {
+        requireTemplate("scene/" + Options().scene, "the game's start");
         for (const char* path : kCodeTemplates) requireTemplate(path, "the game's code");
         for (const char* name : game::kCodeEffectTemplates)
             requireTemplate(std::string("prefab/") + name, "the game's code");
@@ -115,7 +140,7 @@ private:
                 requireTemplate("prefab/" + s.bulletGfx, where + ", field \"bulletGfx\"");
             if (!s.effectGfx.empty())
                 requireTemplate("prefab/" + s.effectGfx, where + ", field \"effectGfx\"");
-            if (!s.icon.empty() && !atlases_.frame("image/skill/skill", s.icon))
+            if (!s.icon.empty() && !atlases_->frame("image/skill/skill", s.icon))
                 fault(where + ", field \"icon\": no sprite \"" + s.icon +
                       "\" in image/skill/skill");
         }
@@ -149,7 +174,9 @@ private:
         for (const auto& path : files) {
             eng::PrefabRef p = prefabs_.load(path);
             if (!p) {
-                fault(path + ".json: not a usable template");
+                const auto why = prefabs_.refusal(path);
+                if (why.empty()) fault(path + ".json: not a usable template");
+                for (const auto& f : why) fault(f);
                 continue;
             }
             for (const auto& f : p->faults()) fault(f);
@@ -160,7 +187,7 @@ private:
 
     void requireSprite(const std::string& atlas, const std::string& sprite,
                        const std::string& where) {
-        if (!sprite.empty() && !atlases_.frame(atlas, sprite))
+        if (!sprite.empty() && !atlases_->frame(atlas, sprite))
             fault(where + ": no sprite \"" + sprite + "\" in " + atlas);
     }
 
@@ -318,7 +345,7 @@ private:
     }
 
     const eng::Assets& assets_;
-    eng::AtlasLibrary atlases_;
+    std::unique_ptr<eng::AtlasLibrary> atlases_;
     eng::ComponentRegistry registry_;
     eng::PrefabLibrary prefabs_;
     game::ConfigTables tables_;
@@ -331,6 +358,12 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> codeTemplates() {
+    std::vector<std::string> out(std::begin(kCodeTemplates), std::end(kCodeTemplates));
+    for (const char* name : game::kCodeEffectTemplates) out.push_back(std::string("prefab/") + name);
+    return out;
+}
 
 std::vector<std::string> checkData(const eng::Assets& assets) {
     return Checker(assets).run();

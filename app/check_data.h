@@ -12,5 +12,8 @@ namespace app {
 
 // Every fault found, one line each; empty when the data is sound.
 std::vector<std::string> checkData(const eng::Assets& assets);
+// The templates the game's code loads by their own name ("prefab/bloodBar"), which the check
+// requires whether or not a table names them.
+std::vector<std::string> codeTemplates();
 
 }  // namespace app

@@ -62,6 +62,10 @@ public:
         const Json& v = j_.at(key);
         if (!v.is_number_integer())
             throw SoundFileError(path(key), "expected an integer, got " + kind(v));
+        // Read as signed, an unsigned value past the signed range would wrap to a small one.
+        if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi))
+            throw SoundFileError(path(key), "must be from " + std::to_string(lo) + " to " +
+                                                std::to_string(hi) + ", got " + v.dump());
         const auto i = v.get<long long>();
         if (i < lo || i > hi)
             throw SoundFileError(path(key), "must be from " + std::to_string(lo) + " to " +

@@ -199,9 +199,14 @@ Bitmap SpriteAtlas::crop(const SpriteFrame& frame) const {
 AtlasLibrary::AtlasLibrary(const Assets& assets) {
     const auto start = std::chrono::steady_clock::now();
     const Palette palette = Palette::load(assets, paletteFaults_);
+    hasPalette_ = !palette.characters().empty();
+    if (!hasPalette_ && paletteFaults_.empty())
+        paletteFaults_.push_back({std::string(kPalettePath) + ".txt", 0, {}, "holds no colour"});
     std::size_t sprites = 0, pages = 0;
     for (const AtlasSource& source : kAtlasSources) {
-        atlases_.push_back(SpriteAtlas::build(assets, palette, source.folder, source.atlasPath));
+        atlases_.push_back(hasPalette_
+                               ? SpriteAtlas::build(assets, palette, source.folder, source.atlasPath)
+                               : SpriteAtlas::pack(source.atlasPath, {}));
         sprites += atlases_.back().frames().size();
         pages += atlases_.back().pages().size();
     }

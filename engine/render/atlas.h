@@ -89,8 +89,12 @@ inline constexpr AtlasSource kAtlasSources[] = {
 // The game's atlases, built once at start and found by their path.
 class AtlasLibrary {
 public:
-    // Builds every atlas of kAtlasSources; each fault is logged as an error.
+    // Builds every atlas of kAtlasSources; each fault is logged as an error. Without a palette
+    // (missing, or no colour in it) every sprite row would be a fault of its own: the atlases
+    // stay empty and the palette's fault is the only one.
     explicit AtlasLibrary(const Assets& assets);
+
+    bool hasPalette() const { return hasPalette_; }
 
     const SpriteAtlas* find(std::string_view atlasPath) const;
     // The frame, or nothing; a missing atlas or sprite is logged once.
@@ -102,6 +106,7 @@ public:
 
 private:
     std::vector<ArtFault> paletteFaults_;
+    bool hasPalette_ = false;
     std::vector<SpriteAtlas> atlases_;
     double buildMilliseconds_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "engine/scene/fields.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 
 #include "engine/scene/prefab.h"
@@ -57,16 +59,36 @@ std::string readEnumName(const Json& j, const char* const* names, std::size_t co
     return {};
 }
 
+std::string readFloat(const Json& j, float& out) {
+    // Past float's range the value would be infinite, and later conversions undefined.
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= static_cast<double>(FLT_MAX))) return "number out of range";
+    out = static_cast<float>(d);
+    return {};
+}
+
 }  // namespace detail
 
 std::string FieldCodec<int>::read(const Json& j, int& v, const FieldContext&) {
-    if (j.is_number_integer() || j.is_number_unsigned()) {
+    // An unsigned value read as signed would wrap: 18446744073709551615 would become -1.
+    if (j.is_number_unsigned()) {
+        if (j.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
+            return "integer out of range";
+        v = static_cast<int>(j.get<unsigned long long>());
+        return {};
+    }
+    if (j.is_number_integer()) {
         const auto wide = j.get<long long>();
         if (wide < INT32_MIN || wide > INT32_MAX) return "integer out of range";
         v = static_cast<int>(wide);
         return {};
     }
     return detail::expected("an integer", j);
+}
+
+std::string FieldCodec<float>::read(const Json& j, float& v, const FieldContext&) {
+    if (!j.is_number()) return detail::expected("a number", j);
+    return detail::readFloat(j, v);
 }
 
 namespace {
@@ -83,7 +105,7 @@ std::string readFloats(const Json& j, float* out, std::size_t minCount, std::siz
     }
     for (std::size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) return detail::atIndex(i, detail::expected("a number", j[i]));
-        out[i] = j[i].get<float>();
+        if (auto err = detail::readFloat(j[i], out[i]); !err.empty()) return detail::atIndex(i, err);
     }
     return {};
 }

@@ -47,6 +47,8 @@ std::string jsonTypeName(const Json& j);
 std::string expected(const char* what, const Json& got);
 // "[i]: error", for faults inside arrays.
 std::string atIndex(std::size_t index, const std::string& error);
+// A JSON number as a float: an error past float's range.
+std::string readFloat(const Json& j, float& out);
 }  // namespace detail
 
 template <>
@@ -67,11 +69,7 @@ struct FieldCodec<int> {
 
 template <>
 struct FieldCodec<float> {
-    static std::string read(const Json& j, float& v, const FieldContext&) {
-        if (!j.is_number()) return detail::expected("a number", j);
-        v = j.get<float>();
-        return {};
-    }
+    static std::string read(const Json& j, float& v, const FieldContext&);
     static OrderedJson write(const float& v) { return v; }
 };
 

@@ -29,10 +29,17 @@ public:
     std::unique_ptr<Node> buildTemplate(const Prefab& prefab) {
         stack_.push_back(prefab.path());
         auto root = buildNode(prefab.json(), prefab.path() + ".json", "", nullptr,
-                              baseName(prefab.path()));
+                              baseName(prefab.path()), 0);
         stack_.pop_back();
+        if (beyondBounds_) {
+            // Half a tree would hide the fault; the fields of its components are never set.
+            pending_.clear();
+            return nullptr;
+        }
         return root;
     }
+
+    bool beyondBounds() const { return beyondBounds_; }
 
     void applyFields() {
         for (const auto& p : pending_) {
@@ -51,8 +58,29 @@ private:
 
     void fault(std::string text) { faults_.push_back(std::move(text)); }
 
+    void boundPassed(std::string text) {
+        fault(std::move(text));
+        beyondBounds_ = true;
+    }
+
+    // One more node in the copy, or the fault of a copy grown past its bounds.
+    bool roomForNode(int depth, const std::string& where) {
+        if (depth >= kMaxTemplateDepth) {
+            boundPassed(where + ": nodes nest deeper than " + std::to_string(kMaxTemplateDepth) +
+                        " levels, nested templates included");
+            return false;
+        }
+        if (++nodes_ > kMaxTemplateNodes) {
+            boundPassed(where + ": the copy grows past " + std::to_string(kMaxTemplateNodes) +
+                        " nodes, nested templates included");
+            return false;
+        }
+        return true;
+    }
+
     std::unique_ptr<Node> buildNode(const Json& j, const std::string& file, const std::string& at,
-                                    Node* templateRoot, const std::string& defaultName) {
+                                    Node* templateRoot, const std::string& defaultName, int depth) {
+        if (beyondBounds_) return nullptr;
         const std::string where = file + ": " + (at.empty() ? "/" : at);
         if (!j.is_object()) {
             fault(where + ": expected a node object, got " + detail::jsonTypeName(j));
@@ -65,9 +93,10 @@ private:
 
         std::unique_ptr<Node> node;
         if (auto t = j.find("template"); t != j.end()) {
-            node = buildNested(*t, where + "/template");
+            node = buildNested(*t, where + "/template", depth);
             if (!node) return nullptr;
         } else {
+            if (!roomForNode(depth, where)) return nullptr;
             node = std::make_unique<Node>(defaultName);
         }
         Node* root = templateRoot ? templateRoot : node.get();
@@ -87,7 +116,7 @@ private:
             } else {
                 for (std::size_t i = 0; i < ch->size(); ++i) {
                     auto child = buildNode((*ch)[i], file, at + "/children/" + std::to_string(i),
-                                           root, "node");
+                                           root, "node", depth + 1);
                     if (child) node->addChild(std::move(child));
                 }
             }
@@ -95,7 +124,7 @@ private:
         return node;
     }
 
-    std::unique_ptr<Node> buildNested(const Json& t, const std::string& where) {
+    std::unique_ptr<Node> buildNested(const Json& t, const std::string& where, int depth) {
         if (!t.is_string()) {
             fault(where + ": expected a template path, got " + detail::jsonTypeName(t));
             return nullptr;
@@ -105,13 +134,18 @@ private:
             fault(where + ": template \"" + path + "\" holds a copy of itself");
             return nullptr;
         }
+        if (stack_.size() >= static_cast<std::size_t>(kMaxTemplateDepth)) {
+            boundPassed(where + ": templates nest deeper than " +
+                        std::to_string(kMaxTemplateDepth) + " levels");
+            return nullptr;
+        }
         PrefabRef nested = library_.load(path);
         if (!nested) {
             fault(where + ": no usable template \"" + path + "\"");
             return nullptr;
         }
         stack_.push_back(path);
-        auto node = buildNode(nested->json(), path + ".json", "", nullptr, baseName(path));
+        auto node = buildNode(nested->json(), path + ".json", "", nullptr, baseName(path), depth);
         stack_.pop_back();
         return node;
     }
@@ -204,6 +238,8 @@ private:
     std::vector<std::string>& faults_;
     std::vector<PendingFields> pending_;
     std::vector<std::string> stack_;
+    std::size_t nodes_ = 0;
+    bool beyondBounds_ = false;
 };
 
 }  // namespace
@@ -211,16 +247,16 @@ private:
 Prefab::Prefab(std::string path, Json root, PrefabLibrary& library)
     : path_(std::move(path)), root_(std::move(root)), library_(&library) {}
 
-std::unique_ptr<Node> Prefab::build(std::vector<std::string>& faults) const {
+Prefab::Built Prefab::build(std::vector<std::string>& faults) const {
     Builder builder(*library_, faults);
     auto root = builder.buildTemplate(*this);
     builder.applyFields();
-    return root;
+    return {std::move(root), builder.beyondBounds()};
 }
 
 std::unique_ptr<Node> Prefab::build() const {
     std::vector<std::string> faults;
-    auto root = build(faults);
+    auto root = build(faults).root;
     for (const auto& f : faults) log::once(log::Level::error, f);
     if (!root) root = std::make_unique<Node>(path_);
     return root;
@@ -231,10 +267,10 @@ Node& Prefab::instantiate(Node& parent) const { return parent.addChild(build());
 PrefabRef PrefabLibrary::load(std::string_view path) {
     const std::string key(path);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-    if (missing_.count(key)) return nullptr;
+    if (refused_.count(key)) return nullptr;
     auto fail = [&](const std::string& why) {
         log::once(log::Level::error, why);
-        missing_[key] = true;
+        refused_[key] = {why};
         return PrefabRef();
     };
     if (!Assets::isSafePath(key)) return fail("template path \"" + key + "\" is not allowed");
@@ -243,12 +279,29 @@ PrefabRef PrefabLibrary::load(std::string_view path) {
     Json json = Json::parse(*text, nullptr, false);
     if (json.is_discarded()) return fail(key + ".json: not valid JSON");
     if (!json.is_object()) return fail(key + ".json: /: expected a node object");
+    // Each template's trial build loads the templates it holds: a chain of them must end.
+    if (loadsUnderWay_ >= kMaxTemplateDepth)
+        return fail(key + ".json: templates nest deeper than " +
+                    std::to_string(kMaxTemplateDepth) + " levels");
     auto prefab = std::make_shared<Prefab>(key, std::move(json), *this);
     // Cached before the trial build, so a template that holds itself is caught as a cycle.
     cache_[key] = prefab;
-    prefab->build(prefab->faults_);
+    ++loadsUnderWay_;
+    const bool beyondBounds = prefab->build(prefab->faults_).beyondBounds;
+    --loadsUnderWay_;
     for (const auto& f : prefab->faults_) log::once(log::Level::error, f);
+    if (beyondBounds) {
+        // Every copy would pass the bounds again: the template is as good as missing.
+        cache_.erase(key);
+        refused_[key] = prefab->faults_;
+        return nullptr;
+    }
     return prefab;
+}
+
+std::vector<std::string> PrefabLibrary::refusal(std::string_view path) const {
+    const auto it = refused_.find(std::string(path));
+    return it == refused_.end() ? std::vector<std::string>() : it->second;
 }
 
 Node& instantiateAt(const Prefab& prefab, Node& parent, Vec2 worldPoint) {

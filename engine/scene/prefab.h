@@ -13,6 +13,7 @@
 // name, flags and placement, and its components and children are added to the copy's.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ namespace eng {
 
 class Scene;
 
+// Bounds of one template's copy, nested templates included. The game's largest copy, the main
+// scene, has about 700 nodes seven levels deep; a file past these bounds is a fault naming it,
+// not a stack overflow or a battle start that takes minutes.
+inline constexpr int kMaxTemplateDepth = 32;
+inline constexpr std::size_t kMaxTemplateNodes = 10000;
+
 class Prefab {
 public:
     Prefab(std::string path, Json root, PrefabLibrary& library);
@@ -48,7 +55,11 @@ public:
 
 private:
     friend class PrefabLibrary;
-    std::unique_ptr<Node> build(std::vector<std::string>& faults) const;
+    struct Built {
+        std::unique_ptr<Node> root;
+        bool beyondBounds = false;  // deeper or larger than the bounds above: nothing built
+    };
+    Built build(std::vector<std::string>& faults) const;
 
     std::string path_;
     Json root_;
@@ -61,9 +72,12 @@ public:
     PrefabLibrary(const Assets& assets, const ComponentRegistry& registry)
         : assets_(assets), registry_(registry) {}
 
-    // Loaded once and cached. Nothing when the file is missing or is not a node tree; a
-    // fault is reported once, with the file and the JSON path.
+    // Loaded once and cached. Nothing when the file is missing, is not a node tree or its
+    // copy would pass the bounds above; a fault is reported once, with the file and the JSON
+    // path.
     PrefabRef load(std::string_view path);
+    // Why load gave nothing for `path`: its faults, reported once to the log already.
+    std::vector<std::string> refusal(std::string_view path) const;
     const ComponentRegistry& registry() const { return registry_; }
     const Assets& assets() const { return assets_; }
 
@@ -71,7 +85,8 @@ private:
     const Assets& assets_;
     const ComponentRegistry& registry_;
     std::unordered_map<std::string, PrefabRef> cache_;
-    std::unordered_map<std::string, bool> missing_;
+    std::unordered_map<std::string, std::vector<std::string>> refused_;
+    int loadsUnderWay_ = 0;  // templates whose trial build is loading the one asked for
 };
 
 // Copies the template under `parent`, then places it at the world point (x, y, 0).

@@ -251,7 +251,7 @@ StoreValues decodePayload(std::string_view text) {
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         fail(std::string("the contents are not valid JSON: ") + e.what());
     }
     if (!root.is_object()) fail("the contents are not a JSON object");

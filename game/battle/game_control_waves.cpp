@@ -40,6 +40,14 @@ void show(const eng::Handle<eng::Node>& n, bool visible) {
     if (eng::Node* node = n.get()) node->setActive(visible);
 }
 
+// Enemies a wave sends, from the table's count times the curses: never past what a wave can
+// hold, whatever the tables or a save say (a float past int's range has no int value at all).
+int enemyCount(float wanted) {
+    constexpr float kMostEnemiesOfAWave = 100000;
+    if (!(wanted > 0)) return 0;
+    return static_cast<int>(std::min(wanted, kMostEnemiesOfAWave));
+}
+
 void destroyChildren(eng::Node* n) {
     if (!n) return;
     for (const auto& c : n->children()) n->scene()->destroy(*c);
@@ -250,7 +258,7 @@ void gameControl::closeNewWaveTips() {
 
     const int k = endless && w > 20 ? 19 : std::min(w, 21);
     const waveMeta& record = tools->waveConfig.at(k);
-    shuaCount = static_cast<int>((curseStrength(7) + 1) * static_cast<float>(record.rushNum));
+    shuaCount = enemyCount((curseStrength(7) + 1) * static_cast<float>(record.rushNum));
     if (w % 5 == 0) shuaCount = 0;
 
     const eng::Vec3 bossAt = onArc(drawArcAngle(), kArcRadius);

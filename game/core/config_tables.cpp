@@ -71,6 +71,13 @@ constexpr int kEnemyRowLength[15] = {4, 6, 6, 4, 6, 5, 4, 4, 5, 5, 4, 4, 3, 4, 5
 // Elements of an achievement's effect, by condition kind 0..10.
 constexpr int kAchieveLength[11] = {2, 2, 2, 3, 1, 1, 3, 3, 2, 3, 1};
 
+// Bounds far past any shipped value, so that a slip of the keyboard (or a hostile file) cannot
+// drive the battle's arithmetic past what its numbers hold.
+constexpr int kMostEnemiesOfAWave = 1000;
+constexpr float kLongestWaveSeconds = 3600;
+constexpr int kMostLevels = 100;                 // of a talent or a curse
+constexpr float kLargestBonusPerLevel = 1000;    // a talent's or a curse's strength per level
+
 class Checker {
 public:
     explicit Checker(const ConfigTables& t) : t_(t) {
@@ -388,9 +395,13 @@ private:
     void checkTalents() {
         requireContiguous(kTalentFile, t_.talentConfig);
         requireIdsMatchKeys(kTalentFile, t_.talentConfig);
-        for (const auto& [key, talent] : t_.talentConfig)
-            if (talent.cost.empty())
-                fault(kTalentFile, key, "cost", "a talent needs at least one level");
+        for (const auto& [key, talent] : t_.talentConfig) {
+            if (talent.cost.empty() || talent.cost.size() > static_cast<std::size_t>(kMostLevels))
+                fault(kTalentFile, key, "cost",
+                      "a talent has 1.." + std::to_string(kMostLevels) + " levels");
+            if (!(std::fabs(talent.dataPerLevel) <= kLargestBonusPerLevel))
+                fault(kTalentFile, key, "dataPerLevel", "must be within ±" + num(kLargestBonusPerLevel));
+        }
         // Battle rules read talents 0..11 by id.
         requireRange(kTalentFile, t_.talentConfig, 0, 11);
     }
@@ -398,8 +409,12 @@ private:
     void checkCurses() {
         requireContiguous(kCurseFile, t_.curseConfig);
         requireIdsMatchKeys(kCurseFile, t_.curseConfig);
-        for (const auto& [key, curse] : t_.curseConfig)
-            if (curse.maxLevel < 1) fault(kCurseFile, key, "maxLevel", "must be at least 1");
+        for (const auto& [key, curse] : t_.curseConfig) {
+            if (curse.maxLevel < 1 || curse.maxLevel > kMostLevels)
+                fault(kCurseFile, key, "maxLevel", "must be 1.." + std::to_string(kMostLevels));
+            if (!(std::fabs(curse.dataEveryLevel) <= kLargestBonusPerLevel))
+                fault(kCurseFile, key, "dataEveryLevel", "must be within ±" + num(kLargestBonusPerLevel));
+        }
         requireRange(kCurseFile, t_.curseConfig, 0, 11);  // battle rules read 0..11 by id
     }
 
@@ -408,6 +423,15 @@ private:
         requireRange(file, t_.waveConfig, 1, 21);
         requireIdsMatchKeys(file, t_.waveConfig);
         for (const auto& [w, wave] : t_.waveConfig) {
+            if (wave.rushNum < 0 || wave.rushNum > kMostEnemiesOfAWave)
+                fault(file, w, "rushNum", "must be 0.." + std::to_string(kMostEnemiesOfAWave));
+            for (const auto& [field, seconds] : {std::pair{"rushTime", wave.rushTime},
+                                                 {"missionTime", wave.missionTime},
+                                                 {"vsTime", wave.vsTime}})
+                if (!(seconds >= 0 && seconds <= kLongestWaveSeconds))
+                    fault(file, w, field,
+                          "must be 0.." + std::to_string(static_cast<int>(kLongestWaveSeconds)) +
+                              " seconds");
             if (w % 5 != 0 && (wave.rushNum <= 0 || wave.rushTime <= 0))
                 fault(file, w, "rushNum", "a wave that is not a boss wave spawns enemies");
             if (w % 5 == 2 && (wave.missionNum <= 0 || wave.missionTime <= 0))

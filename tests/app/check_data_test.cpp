@@ -91,4 +91,75 @@ TEST_F(CheckData, NamesTheFileKeyAndFieldOfEachFault) {
     }
 }
 
+// What the game loads whether or not a table names it: its scene, the templates its code
+// names, and every number read as the type it is given.
+TEST_F(CheckData, MissingStartFilesAndOutOfRangeNumbersAreFaults) {
+    const auto before = faults();
+    EXPECT_TRUE(before.empty()) << (before.empty() ? "" : before.front());
+    struct Case {
+        const char* file;     // removed when `from` is empty
+        const char* from;
+        const char* to;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"scene/main.json", "", "", "the game's start: no template \"scene/main\""},
+        {"prefab/bloodBar.json", "", "", "the game's code: no template \"prefab/bloodBar\""},
+        {"prefab/blessIcon.json", "", "", "no template \"prefab/blessIcon\""},
+        {"prefab/chooseSkill.json", "", "", "no template \"prefab/chooseSkill\""},
+        {"prefab/chooseWeather.json", "", "", "no template \"prefab/chooseWeather\""},
+        {"prefab/circleWarning.json", "", "", "no template \"prefab/circleWarning\""},
+        {"config/wave.json", "\"rushNum\": 10,", "\"rushNum\": 18446744073709551615,",
+         "config/wave.json: key \"1\", field \"rushNum\": integer out of range"},
+        {"config/wave.json", "\"rushNum\": 10,", "\"rushNum\": 2147483647,",
+         "config/wave.json: key \"1\", field \"rushNum\": must be 0..1000"},
+        {"config/wave.json", "\"rushTime\": 30,", "\"rushTime\": 1e300,",
+         "config/wave.json: key \"1\", field \"rushTime\": number out of range"},
+        {"config/curse.json", "\"maxLevel\": 5", "\"maxLevel\": 2147483647",
+         "config/curse.json: key \"0\", field \"maxLevel\": must be 1..100"},
+        // Sound files are read by the game's own loader, not only looked for.
+        {"sound/click.json", "{", "{\"sampleRate\": 18446744073709551615, ",
+         "sound/click.json: /sampleRate: must be from 0 to 1000000"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        if (*c.from)
+            replaceIn(c.file, c.from, c.to);
+        else
+            std::filesystem::remove(root / c.file);
+        EXPECT_TRUE(has(faults(), c.fault)) << c.file << ": wanted " << c.fault;
+    }
+}
+
+// Every sprite row would be a fault of its own without the palette: the one fault says it all.
+TEST_F(CheckData, AMissingPaletteIsOneFault) {
+    std::filesystem::remove(root / "art/palette.txt");
+    const auto found = faults();
+    ASSERT_EQ(found.size(), 1u) << found.size() << " faults, the first: " << (found.empty() ? "" : found.front());
+    EXPECT_EQ(found.front(), "art/palette.txt: the palette is missing");
+}
+
+// A template name written in the game's code but not in the check's list would go unchecked
+// until a player reached it.
+TEST(CheckDataList, HoldsEveryTemplateTheCodeLoadsByName) {
+    namespace fs = std::filesystem;
+    const auto listed = app::codeTemplates();
+    const std::regex call(R"re((loadPrefab|loadResource)\("([^"]+)"\))re");
+    int calls = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(build::assetsDir).parent_path() / "game")) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) {
+            ++calls;
+            const std::string path = (*it)[1] == "loadPrefab" ? "prefab/" + (*it)[2].str() : (*it)[2].str();
+            EXPECT_NE(std::find(listed.begin(), listed.end(), path), listed.end())
+                << entry.path().filename().string() << " loads " << path;
+        }
+    }
+    EXPECT_GT(calls, 20);  // the pattern still matches how the code loads templates
+}
+
 }  // namespace

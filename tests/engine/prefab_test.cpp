@@ -151,6 +151,79 @@ TEST_F(PrefabTest, FaultsNameTheFileAndJsonPathOnce) {
     }
 }
 
+// Hostile templates: nested past any real one, or copying each other until the copy is huge.
+// The one past the bounds is refused at once with a fault naming its file, where it once
+// overflowed the stack or held a battle's start for minutes.
+TEST_F(PrefabTest, TemplatesPastTheNestingAndSizeBoundsAreRefused) {
+    const auto nestedChildren = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += R"({"children": [)";
+        text += "{}";
+        for (int i = 0; i < levels; ++i) text += "]}";
+        return text;
+    };
+    const auto copies = [](const std::string& of, int count) {
+        std::string text = R"({"children": [)";
+        for (int i = 0; i < count; ++i) text += (i ? ", " : "") + std::string(R"({"template": ")") + of + "\"}";
+        return text + "]}";
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // the first is loaded
+        const char* fault;
+    };
+    std::vector<Case> cases = {
+        {"20000 levels of children", {{"prefab/deep", nestedChildren(20000)}},
+         "prefab/deep.json: /children/0"},
+        {"seven templates of ten copies each", {}, "the copy grows past 10000 nodes"},
+        {"a chain of 40 templates", {}, "templates nest deeper than 32 levels"},
+    };
+    cases[1].files.emplace_back("prefab/t7", copies("prefab/t6", 10));
+    for (int i = 6; i >= 1; --i)
+        cases[1].files.emplace_back("prefab/t" + std::to_string(i), copies("prefab/t" + std::to_string(i - 1), 10));
+    cases[1].files.emplace_back("prefab/t0", "{}");
+    for (int i = 0; i < 40; ++i)
+        cases[2].files.emplace_back("prefab/c" + std::to_string(i), R"({"template": "prefab/c)" + std::to_string(i + 1) + "\"}");
+    cases[2].files.emplace_back("prefab/c40", "{}");
+
+    for (const auto& c : cases) {
+        errors.clear();
+        test::TempDir fresh;
+        for (const auto& [path, text] : c.files) fresh.write(path + ".json", text);
+        eng::Assets a(fresh.path());
+        eng::PrefabLibrary lib(a, registry);
+        const std::string& first = c.files.front().first;
+        // Refused, or a copy without the part past the bounds.
+        if (eng::PrefabRef p = lib.load(first)) {
+            std::size_t nodes = 0;
+            p->build()->forEach([&](Node&) { ++nodes; });
+            EXPECT_LE(nodes, eng::kMaxTemplateNodes) << c.what;
+        }
+        std::string said;
+        for (const auto& e : lib.refusal(first)) said += e + "\n";
+        for (const auto& e : errors) said += e + "\n";
+        EXPECT_NE(said.find(c.fault), std::string::npos) << c.what << "\ngot: " << said;
+    }
+}
+
+TEST_F(PrefabTest, TemplatesWithinTheBoundsStillLoad) {
+    std::string text = "{}";
+    for (int i = 0; i < eng::kMaxTemplateDepth - 1; ++i) text = R"({"children": [)" + text + "]}";
+    dir.write("prefab/deepest.json", text);
+    std::string wide = R"({"children": [{})";
+    for (std::size_t i = 2; i < eng::kMaxTemplateNodes; ++i) wide += ", {}";
+    dir.write("prefab/widest.json", wide + "]}");
+    for (const char* path : {"prefab/deepest", "prefab/widest"}) {
+        eng::PrefabRef p = library.load(path);
+        ASSERT_TRUE(p) << path;
+        EXPECT_TRUE(p->faults().empty()) << path;
+    }
+    std::size_t nodes = 0;
+    library.load("prefab/widest")->build()->forEach([&](Node&) { ++nodes; });
+    EXPECT_EQ(nodes, eng::kMaxTemplateNodes);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(PrefabTest, PathsThatLeaveTheAssetRootAreRefused) {
     for (const char* path : {"../secret", "/etc/passwd", "prefab/../../x", "prefab//x", "prefab\\x", ""})
         EXPECT_FALSE(library.load(path)) << path;

@@ -70,6 +70,13 @@ TEST(Table, ErrorsNameFileKeyAndField) {
         {R"({"7": {"pair": [1, 2, 3]}})", "7", "pair", "expected an array of 2"},
         {R"({"7": {"passive": 1}})", "7", "passive", "expected a boolean"},
         {R"({"7": {"id": 99999999999}})", "7", "id", "integer out of range"},
+        // Past int64 a JSON integer is unsigned: read as signed it would wrap to -1.
+        {R"({"7": {"id": 18446744073709551615}})", "7", "id", "integer out of range"},
+        {R"({"7": {"id": 2147483648}})", "7", "id", "integer out of range"},
+        {R"({"7": {"id": -2147483649}})", "7", "id", "integer out of range"},
+        {R"({"7": {"levels": [1, 18446744073709551615]}})", "7", "levels", "[1]: integer out of range"},
+        {R"({"7": {"damage": 1e300}})", "7", "damage", "number out of range"},
+        {R"({"7": {"ranges": [[1, -1e39]]}})", "7", "ranges", "[0]: [1]: number out of range"},
         {R"({"x7": {}})", "x7", "", "not a decimal integer"},
         {R"({"8": [1]})", "8", "", "expected a record object"},
         {R"({"1": {}, "01": {}})", "1", "", "the key appears twice"},

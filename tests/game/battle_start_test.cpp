@@ -169,6 +169,18 @@ TEST_F(BattleTest, AResumedRunTakesEverythingFromTheSave) {
     EXPECT_GT(battle.shuaCount, 0);
 }
 
+// A wave's enemy count is the table's times the curses, computed in float: at an int's range it
+// has no int value (undefined behaviour, caught by the sanitizer build), so it saturates.
+TEST_F(BattleTest, AWaveCountPastAnIntSaturates) {
+    auto& battle = start(0);
+    hub->waveConfig.at(1).rushNum = 2147483647;
+    battle.battleScullLevel.resize(std::max<std::size_t>(battle.battleScullLevel.size(), 8), 0);
+    battle.battleScullLevel[7] = 5;
+    battle.waveNum = 1;
+    battle.closeNewWaveTips();
+    EXPECT_EQ(battle.shuaCount, 100000);
+}
+
 // Each finished elite wave used one elite of the plan: a resumed run announces and sends the
 // next one.
 TEST_F(BattleTest, AResumedRunGoesOnWithTheNextElite) {
