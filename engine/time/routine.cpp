@@ -164,23 +164,26 @@ void RoutineScheduler::destroyFrames(Task& task) {
     }
 }
 
-void RoutineScheduler::unlistOwner(const Task& task) {
-    if (!task.owned) return;
-    const auto listed = byOwner_.find(task.ownerKey);
-    if (listed == byOwner_.end()) return;
-    std::erase(listed->second, &task);
-    if (listed->second.empty()) byOwner_.erase(listed);
-}
-
 void RoutineScheduler::removeFinished(bool always) {
     if (cancelledInList_ == 0) return;
     if (!always && cancelledInList_ * 4 < tasks_.size()) return;
-    std::erase_if(tasks_, [this](const auto& t) {
-        if (!t->cancelled || t->running) return false;
-        unlistOwner(*t);
-        --cancelledInList_;
-        return true;
-    });
+    auto finished = [](const Task* t) { return t->cancelled && !t->running; };
+    // The owners' lists first, each once, while the tasks still exist: one owner (the battle)
+    // may hold thousands of routines.
+    std::vector<const Component*>& owners = ownersToTidy_;
+    owners.clear();
+    for (const auto& t : tasks_)
+        if (t->owned && finished(t.get())) owners.push_back(t->ownerKey);
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    for (const Component* owner : owners) {
+        const auto listed = byOwner_.find(owner);
+        if (listed == byOwner_.end()) continue;
+        std::erase_if(listed->second, finished);
+        if (listed->second.empty()) byOwner_.erase(listed);
+    }
+    cancelledInList_ -= static_cast<std::size_t>(
+        std::erase_if(tasks_, [&](const auto& t) { return finished(t.get()); }));
 }
 
 }  // namespace eng

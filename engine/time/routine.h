@@ -154,13 +154,13 @@ private:
     // swept the whole list made thousands of routines quadratic); `always` at the end of a tick,
     // which walks the whole list anyway.
     void removeFinished(bool always = false);
-    void unlistOwner(const Task& task);
 
     // In start order, which is id order: ticks resume routines in the order they began.
     std::vector<std::unique_ptr<Task>> tasks_;
     // The tasks of each owner, in start order, so a destroyed component's routines are found
     // without walking every task.
     std::unordered_map<const Component*, std::vector<Task*>> byOwner_;
+    std::vector<const Component*> ownersToTidy_;
     std::size_t cancelledInList_ = 0;  // cancelled tasks not yet dropped from tasks_
     RoutineId nextId_ = 1;
     int ticking_ = 0;
