@@ -6,12 +6,19 @@
 // median over the repetitions is the median cost of a frame: movement, contact step and
 // event dispatch, all through Scene::frame. 1800 repetitions: three whole runs.
 // BM_Step: the contact step alone, against the number of colliders.
+// BM_LeanGrid: the same battle without the engine, as a yardstick: positions in contiguous
+// arrays, a dense grid of cells about the colliders' size rebuilt each frame by counting sort,
+// each projectile tested against the enemies of its 3x3 cells, begins found by diffing sorted
+// pair lists. Its begin count should match BM_Battle's (up to a rare float rounding of the
+// transform).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "engine/core/random.h"
 #include "engine/physics/collider.h"
@@ -120,6 +127,142 @@ BENCHMARK(BM_Battle)
     ->Args({300, 300})
     ->Args({100, 100})
     ->Args({1000, 1000})
+    ->Args({3000, 3000})
+    ->Iterations(1)
+    ->Repetitions(kFrames* kRunsPerBenchmark)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
+// The battle in plain arrays; see the header.
+class LeanGrid {
+public:
+    LeanGrid(int e, int p) {
+        eng::Rng rng(kSeed);  // the same draws in the same order as Battle
+        for (int i = 0; i < e; ++i) {
+            const float ring = rng.range(17.0f, 21.0f);
+            const int degrees = rng.wholeDegrees(30, 150);
+            const Vec2 at = eng::rotated({ring, 0}, static_cast<float>(degrees));
+            ex_.push_back(at.x);
+            ey_.push_back(at.y);
+            speed_.push_back(rng.range(1.0f, 2.0f));
+            stopAt_.push_back(rng.range(2.0f, 4.0f));
+        }
+        for (int i = 0; i < p; ++i) {
+            const int degrees = rng.wholeDegrees(0, 359);
+            const float speed = rng.range(8.0f, 12.0f);
+            const Vec2 v = eng::rotated({speed, 0}, static_cast<float>(degrees));
+            px_.push_back(0);
+            py_.push_back(0);
+            vx_.push_back(v.x);
+            vy_.push_back(v.y);
+        }
+        cellStart_.resize(kCells * kCells + 1);
+        cellOfEnemy_.resize(ex_.size());
+        sorted_.resize(ex_.size());
+    }
+
+    void step() {
+        move();
+        bin();
+        collide();
+        ++frame;
+    }
+
+    int frame = 0;
+    long long begins = 0;
+    std::size_t beginsThisFrame = 0, contacts = 0;
+
+private:
+    static constexpr float kCell = 1.0f;       // the pair's reach is 0.4 + 0.25
+    static constexpr float kOrigin = -23.0f;   // the field lies within radius 22
+    static constexpr int kCells = 46;
+    static constexpr float kReach = 0.4f + 0.25f;
+
+    static int cellIndex(float v) {
+        return std::clamp(static_cast<int>((v - kOrigin) / kCell), 0, kCells - 1);
+    }
+
+    void move() {
+        for (std::size_t i = 0; i < ex_.size(); ++i) {
+            const float d = std::sqrt(ex_[i] * ex_[i] + ey_[i] * ey_[i]);
+            if (d <= stopAt_[i]) continue;
+            const float k = std::max(stopAt_[i], d - speed_[i] * kFrameSeconds) / d;
+            ex_[i] *= k;
+            ey_[i] *= k;
+        }
+        for (std::size_t i = 0; i < px_.size(); ++i) {
+            px_[i] += vx_[i] * kFrameSeconds;
+            py_[i] += vy_[i] * kFrameSeconds;
+            if (px_[i] * px_[i] + py_[i] * py_[i] > 22 * 22) px_[i] = py_[i] = 0;
+        }
+    }
+
+    void bin() {
+        std::fill(cellStart_.begin(), cellStart_.end(), 0);
+        for (std::size_t i = 0; i < ex_.size(); ++i) {
+            cellOfEnemy_[i] = cellIndex(ey_[i]) * kCells + cellIndex(ex_[i]);
+            ++cellStart_[static_cast<std::size_t>(cellOfEnemy_[i]) + 1];
+        }
+        for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+        cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
+        for (std::size_t i = 0; i < ex_.size(); ++i)
+            sorted_[cursor_[static_cast<std::size_t>(cellOfEnemy_[i])]++] = static_cast<std::uint32_t>(i);
+    }
+
+    void collide() {
+        now_.clear();
+        for (std::size_t p = 0; p < px_.size(); ++p) {
+            const int cx = cellIndex(px_[p]), cy = cellIndex(py_[p]);
+            for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, kCells - 1); ++y)
+                for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, kCells - 1); ++x) {
+                    const auto c = static_cast<std::size_t>(y * kCells + x);
+                    for (std::uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+                        const std::uint32_t e = sorted_[k];
+                        const float dx = ex_[e] - px_[p], dy = ey_[e] - py_[p];
+                        if (dx * dx + dy * dy <= kReach * kReach)
+                            now_.push_back((std::uint64_t{e} << 32) | static_cast<std::uint32_t>(p));
+                    }
+                }
+        }
+        std::sort(now_.begin(), now_.end());
+        beginsThisFrame = 0;
+        for (std::size_t i = 0, j = 0; i < now_.size(); ++i) {
+            while (j < before_.size() && before_[j] < now_[i]) ++j;
+            if (j == before_.size() || before_[j] != now_[i]) ++beginsThisFrame;
+        }
+        begins += static_cast<long long>(beginsThisFrame);
+        contacts = now_.size();
+        before_.swap(now_);
+    }
+
+    std::vector<float> ex_, ey_, speed_, stopAt_, px_, py_, vx_, vy_;
+    std::vector<std::uint32_t> cellStart_, cursor_, sorted_;
+    std::vector<int> cellOfEnemy_;
+    std::vector<std::uint64_t> now_, before_;
+};
+
+std::unique_ptr<LeanGrid> gLean;
+int gLeanRun = 0;
+
+void BM_LeanGrid(benchmark::State& state) {
+    const int e = static_cast<int>(state.range(0)), p = static_cast<int>(state.range(1));
+    if (!gLean) gLean = std::make_unique<LeanGrid>(e, p);
+    for (auto _ : state) gLean->step();
+    state.counters["begins"] = static_cast<double>(gLean->beginsThisFrame);
+    state.counters["contacts"] = static_cast<double>(gLean->contacts);
+    if (gLean->frame == kFrames) {
+        gLeanRun = gLeanRun % kRunsPerBenchmark + 1;
+        std::printf("  lean grid E=%d P=%d: run %d of %d: %lld contact begins in %d frames\n", e, p,
+                    gLeanRun, kRunsPerBenchmark, gLean->begins, kFrames);
+        gLean.reset();
+    }
+}
+
+BENCHMARK(BM_LeanGrid)
+    ->Args({300, 300})
+    ->Args({100, 100})
+    ->Args({1000, 1000})
+    ->Args({3000, 3000})
     ->Iterations(1)
     ->Repetitions(kFrames* kRunsPerBenchmark)
     ->ReportAggregatesOnly(true)
@@ -163,7 +306,8 @@ int main(int argc, char** argv) {
         "  past radius 22. Enemy collider: circle r 0.4; projectile: circle r 0.25. Only\n"
         "  projectile-enemy pairs report (tags). %d frames of 1/%d s; seed %u; cell size %.1f.\n"
         "  BM_Battle/E/P: one repetition = one frame (movement + contact step + dispatch);\n"
-        "  the median row is the median frame. BM_Step/N: the contact step alone.\n",
+        "  the median row is the median frame. BM_Step/N: the contact step alone.\n"
+        "  BM_LeanGrid/E/P: the same battle in plain arrays and a dense grid, the yardstick.\n",
         kFrames, static_cast<int>(1 / kFrameSeconds + 0.5f), kSeed,
         static_cast<double>(eng::TriggerWorld().cellSize()));
     benchmark::Initialize(&argc, argv);

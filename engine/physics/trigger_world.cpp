@@ -242,11 +242,13 @@ void TriggerWorld::findPairs() {
     cellMinX_.resize(slots);
     cellMinY_.resize(slots);
     isOversized_.assign(slots, 0);
+    bounds_.resize(slots);
     const float inverseCell = 1.0f / cellSize_;
 
     for (std::uint32_t slot = 0; slot < slots; ++slot) {
         const shapes::Placed& p = placed_[slot];
         if (p.kind == shapes::Kind::none) continue;
+        bounds_[slot] = p.bounds;
         const std::int32_t x0 = cellOf(p.bounds.min.x, inverseCell);
         const std::int32_t y0 = cellOf(p.bounds.min.y, inverseCell);
         const std::int32_t x1 = cellOf(p.bounds.max.x, inverseCell);
@@ -343,9 +345,11 @@ void TriggerWorld::testCellPair(const CellEntry& e, const CellEntry& f) {
 }
 
 void TriggerWorld::testPair(std::uint32_t s, std::uint32_t t) {
+    // Most pairs sharing a cell do not even share bounds: that test reads only the packed
+    // bounds, not the placed shapes and proxies.
+    if (!shapes::overlaps(bounds_[s], bounds_[t])) return;
     const shapes::Placed& a = placed_[s];
     const shapes::Placed& b = placed_[t];
-    if (!shapes::overlaps(a.bounds, b.bounds)) return;
     const Proxy& pa = proxies_[s];
     const Proxy& pb = proxies_[t];
     if (pa.node == pb.node) return;  // a node's own colliders never touch each other

@@ -134,6 +134,7 @@ private:
     std::vector<CellEntry> entries_, bucketed_;
     std::vector<std::uint32_t> bucketStart_;
     std::vector<std::int32_t> cellMinX_, cellMinY_;  // by slot: the pair's owning cell
+    std::vector<shapes::Aabb> bounds_;               // by slot: the placed bounds, packed
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tagGroups_;  // of one cell
     std::vector<std::uint32_t> oversized_;
     std::vector<std::uint8_t> isOversized_;

@@ -20,6 +20,10 @@ RoutineId RoutineScheduler::start(Routine routine, Handle<Component> owner, std:
     task->owner = std::move(owner);
     task->stack.push_back(routine.release());
     Task& ref = *task;
+    if (ref.owned) {
+        ref.ownerKey = ref.owner.get();
+        byOwner_[ref.ownerKey].push_back(&ref);
+    }
     tasks_.push_back(std::move(task));
     const RoutineId id = ref.id;
     step(ref, frame);
@@ -38,7 +42,7 @@ void RoutineScheduler::step(Task& task, std::uint64_t frame) {
         if (promise.exception) {
             std::exception_ptr error = std::exchange(promise.exception, {});
             task.running = false;
-            task.cancelled = true;
+            markCancelled(task);
             destroyFrames(task);
             std::rethrow_exception(error);
         }
@@ -58,7 +62,7 @@ void RoutineScheduler::step(Task& task, std::uint64_t frame) {
     task.running = false;
     task.suspendedFrame = frame;
     if (task.cancelled || task.stack.empty()) {
-        task.cancelled = true;
+        markCancelled(task);
         destroyFrames(task);
     }
 }
@@ -90,7 +94,7 @@ void RoutineScheduler::tick(float scaledDelta, float unscaledDelta, std::uint64_
             Task& task = *tasks_[i];
             if (task.cancelled) continue;
             if (task.owned && !task.owner) {
-                task.cancelled = true;
+                markCancelled(task);
                 destroyFrames(task);
                 continue;
             }
@@ -98,29 +102,44 @@ void RoutineScheduler::tick(float scaledDelta, float unscaledDelta, std::uint64_
         }
     } catch (...) {
         --ticking_;
-        removeFinished();
+        removeFinished(true);
         throw;
     }
     --ticking_;
-    removeFinished();
+    removeFinished(true);
+}
+
+void RoutineScheduler::markCancelled(Task& task) {
+    if (task.cancelled) return;
+    task.cancelled = true;
+    ++cancelledInList_;
 }
 
 void RoutineScheduler::cancel(Task& task) {
     if (task.cancelled) return;
-    task.cancelled = true;
+    markCancelled(task);
     // A routine stopping itself is still on the call stack: its frames go when it suspends,
     // in step().
     if (!task.running) destroyFrames(task);
 }
 
+RoutineScheduler::Task* RoutineScheduler::find(RoutineId id) const {
+    const auto it = std::lower_bound(tasks_.begin(), tasks_.end(), id,
+                                     [](const auto& t, RoutineId wanted) { return t->id < wanted; });
+    return it != tasks_.end() && (*it)->id == id ? it->get() : nullptr;
+}
+
 void RoutineScheduler::stop(RoutineId id) {
-    for (auto& task : tasks_)
-        if (task->id == id) cancel(*task);
+    if (Task* task = find(id)) cancel(*task);
     if (ticking_ == 0) removeFinished();
 }
 
 void RoutineScheduler::stopAllOf(const Component* owner) {
-    for (auto& task : tasks_)
+    const auto listed = byOwner_.find(owner);
+    if (listed == byOwner_.end()) return;
+    // A copy: a routine's frames, destroyed here, may start or stop others.
+    const std::vector<Task*> tasks = listed->second;
+    for (Task* task : tasks)
         if (task->owned && task->owner.get() == owner) cancel(*task);
     if (ticking_ == 0) removeFinished();
 }
@@ -131,14 +150,11 @@ void RoutineScheduler::stopAll() {
 }
 
 bool RoutineScheduler::running(RoutineId id) const {
-    return std::any_of(tasks_.begin(), tasks_.end(),
-                       [id](const auto& t) { return t->id == id && !t->cancelled; });
+    const Task* task = find(id);
+    return task && !task->cancelled;
 }
 
-std::size_t RoutineScheduler::count() const {
-    return static_cast<std::size_t>(std::count_if(
-        tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->cancelled; }));
-}
+std::size_t RoutineScheduler::count() const { return tasks_.size() - cancelledInList_; }
 
 void RoutineScheduler::destroyFrames(Task& task) {
     // Innermost first: a parent's frame owns nothing of its child's.
@@ -148,8 +164,26 @@ void RoutineScheduler::destroyFrames(Task& task) {
     }
 }
 
-void RoutineScheduler::removeFinished() {
-    std::erase_if(tasks_, [](const auto& t) { return t->cancelled && !t->running; });
+void RoutineScheduler::removeFinished(bool always) {
+    if (cancelledInList_ == 0) return;
+    if (!always && cancelledInList_ * 4 < tasks_.size()) return;
+    auto finished = [](const Task* t) { return t->cancelled && !t->running; };
+    // The owners' lists first, each once, while the tasks still exist: one owner (the battle)
+    // may hold thousands of routines.
+    std::vector<const Component*>& owners = ownersToTidy_;
+    owners.clear();
+    for (const auto& t : tasks_)
+        if (t->owned && finished(t.get())) owners.push_back(t->ownerKey);
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    for (const Component* owner : owners) {
+        const auto listed = byOwner_.find(owner);
+        if (listed == byOwner_.end()) continue;
+        std::erase_if(listed->second, finished);
+        if (listed->second.empty()) byOwner_.erase(listed);
+    }
+    cancelledInList_ -= static_cast<std::size_t>(
+        std::erase_if(tasks_, [&](const auto& t) { return finished(t.get()); }));
 }
 
 }  // namespace eng

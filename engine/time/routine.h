@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,7 @@ private:
     struct Task {
         RoutineId id = 0;
         Handle<Component> owner;
+        const Component* ownerKey = nullptr;  // where the task is listed in byOwner_
         bool owned = false;
         std::vector<Routine::Frame> stack;  // the routine and the sub-routines it awaits
         std::uint64_t suspendedFrame = 0;
@@ -144,11 +146,22 @@ private:
 
     void step(Task& task, std::uint64_t frame);
     void cancel(Task& task);
+    void markCancelled(Task& task);
     bool waitIsOver(Task& task, float scaledDelta, float unscaledDelta, std::uint64_t frame);
     static void destroyFrames(Task& task);
-    void removeFinished();
+    Task* find(RoutineId id) const;
+    // Drops finished tasks once they are a good share of the list (every start or stop that
+    // swept the whole list made thousands of routines quadratic); `always` at the end of a tick,
+    // which walks the whole list anyway.
+    void removeFinished(bool always = false);
 
+    // In start order, which is id order: ticks resume routines in the order they began.
     std::vector<std::unique_ptr<Task>> tasks_;
+    // The tasks of each owner, in start order, so a destroyed component's routines are found
+    // without walking every task.
+    std::unordered_map<const Component*, std::vector<Task*>> byOwner_;
+    std::vector<const Component*> ownersToTidy_;
+    std::size_t cancelledInList_ = 0;  // cancelled tasks not yet dropped from tasks_
     RoutineId nextId_ = 1;
     int ticking_ = 0;
 };

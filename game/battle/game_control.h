@@ -372,6 +372,8 @@ public:
     eng::Node* bulletParent() const;
 
 private:
+    // enemyReSort's distances to the statue, by index into enemyNow; kept to reuse its memory.
+    std::vector<float> sortDistances_;
     eng::Routine delayed(float time, setMainCoroutineCall callback);
     eng::Routine introductoryBattleTalk();
     eng::Routine tutorialBattleStart();

@@ -458,11 +458,17 @@ void gameControl::enemyReSort() {
         e.inScreen = camera && p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y;
         if (e.inScreen && e.node().activeInHierarchy()) enemyDistanceSort.push_back(static_cast<int>(i));
     }
-    // Nearest to the statue first; equally distant enemies keep their spawn order.
+    // Nearest to the statue first; equally distant enemies keep their spawn order. Each
+    // distance is worked out once, not at every comparison (this runs at every shot and hit).
     const eng::Vec2 statue = statueNow ? statueNow->node().position().xy() : eng::Vec2{};
-    auto distance = [&](int i) { return (enemyNow[static_cast<std::size_t>(i)]->node().position().xy() - statue).length(); };
-    std::stable_sort(enemyDistanceSort.begin(), enemyDistanceSort.end(),
-                     [&](int a, int b) { return distance(a) < distance(b); });
+    sortDistances_.resize(enemyNow.size());
+    for (const int i : enemyDistanceSort) {
+        const auto at = static_cast<std::size_t>(i);
+        sortDistances_[at] = (enemyNow[at]->node().position().xy() - statue).length();
+    }
+    std::stable_sort(enemyDistanceSort.begin(), enemyDistanceSort.end(), [this](int a, int b) {
+        return sortDistances_[static_cast<std::size_t>(a)] < sortDistances_[static_cast<std::size_t>(b)];
+    });
 }
 
 void gameControl::darkBackEvent() {

@@ -103,6 +103,85 @@ TEST(Routine, StopsByIdAndFromInside) {
     EXPECT_EQ(steps, 3);
 }
 
+// The scheduler lists routines by owner and drops finished ones in batches: many owners with
+// many routines, some stopped by id, some owners destroyed mid-wait (one while its routine
+// runs), must leave exactly the others running, in start order, with the counts right.
+TEST(Routine, ManyOwnersStopAndEndIndependently) {
+    Scene scene;
+    std::vector<eng::Node*> nodes;
+    std::vector<Owner*> owners;
+    for (int i = 0; i < 6; ++i) {
+        nodes.push_back(&scene.createNode("owner" + std::to_string(i)));
+        owners.push_back(&nodes.back()->addComponent<Owner>());
+    }
+    std::vector<int> order;
+    auto tagged = [](std::vector<int>& out, int tag) -> Routine {
+        while (true) {
+            out.push_back(tag);
+            co_await eng::nextFrame();
+        }
+    };
+    std::vector<eng::RoutineId> ids;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 6; ++i) ids.push_back(owners[static_cast<std::size_t>(i)]->startRoutine(tagged(order, 10 * i + round)));
+    EXPECT_EQ(scene.routines().count(), 18u);
+    // Stopped by id: owner 1's first and owner 2's last.
+    scene.routines().stop(ids[1]);
+    scene.routines().stop(ids[14]);
+    EXPECT_FALSE(scene.routines().running(ids[1]));
+    EXPECT_TRUE(scene.routines().running(ids[0]));
+    EXPECT_EQ(scene.routines().count(), 16u);
+    // Owner 3 is destroyed from inside one of its own routines; owner 4 from outside.
+    auto destroyer = [](Scene& s, eng::Node& n) -> Routine {
+        co_await eng::nextFrame();
+        s.destroy(n);
+        co_await eng::wait(100);
+    };
+    owners[3]->startRoutine(destroyer(scene, *nodes[3]));
+    scene.destroy(*nodes[4]);
+    scene.frame(kFrame);  // both go at the end of this frame, owner 3 while its routine waits
+    scene.frame(kFrame);
+    EXPECT_EQ(scene.routines().count(), 10u);  // owners 0 (3), 1 (2 left), 2 (2 left), 5 (3)
+    order.clear();
+    scene.frame(kFrame);
+    EXPECT_EQ(order, (std::vector<int>{0, 20, 50, 1, 11, 21, 51, 2, 12, 52}));
+    // A component made after others were destroyed (perhaps at a freed one's address) runs
+    // only its own routines, and stopping another owner's leaves it alone.
+    auto& fresh = scene.createNode("fresh").addComponent<Owner>();
+    fresh.startRoutine(fresh.sequence(0.1f));
+    scene.routines().stopAllOf(owners[0]);
+    EXPECT_EQ(scene.routines().count(), 8u);
+    runFrames(scene, 20);
+    EXPECT_EQ(fresh.log, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(scene.routines().count(), 7u);
+}
+
+// Routines that finish at once, started by the thousand outside a tick, are not counted nor
+// resumed, and what is left after a stop of every one of them is nothing.
+TEST(Routine, FinishedAndStoppedRoutinesLeaveNothingBehind) {
+    Scene scene;
+    auto& owner = scene.createNode("owner").addComponent<Owner>();
+    auto instant = [](int& runs) -> Routine {
+        ++runs;
+        co_return;
+    };
+    int runs = 0;
+    std::vector<eng::RoutineId> waiting;
+    for (int i = 0; i < 1000; ++i) {
+        owner.startRoutine(instant(runs));
+        waiting.push_back(owner.startRoutine(owner.sequence(100)));
+    }
+    EXPECT_EQ(runs, 1000);
+    EXPECT_EQ(scene.routines().count(), 1000u);
+    for (std::size_t i = 0; i < waiting.size(); i += 2) scene.routines().stop(waiting[i]);
+    EXPECT_EQ(scene.routines().count(), 500u);
+    runFrames(scene, 3);
+    EXPECT_EQ(runs, 1000);
+    scene.routines().stopAll();
+    EXPECT_EQ(scene.routines().count(), 0u);
+    for (const eng::RoutineId id : waiting) EXPECT_FALSE(scene.routines().running(id));
+}
+
 TEST(Routine, AwaitsSubRoutinesInOrder) {
     Scene scene;
     auto& owner = scene.createNode("owner").addComponent<Owner>();
