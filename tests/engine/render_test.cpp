@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
@@ -86,18 +90,41 @@ TEST(Camera, ScreenAndWorldMapBothWays) {
     EXPECT_NEAR(camera.screenToWorld({100, 100, 10}, screen).z, 0, 1e-6);
 }
 
-TEST(GlRenderer, DrawsBatchedQuadsIntoTheLetterboxedPicture) {
-    eng::WindowOptions options;
-    options.offscreen = true;
-    options.vsync = false;
-    auto window = eng::openWindow(options);
-    if (!window) GTEST_SKIP() << "no GL on this machine";
+// A real GL picture of 1280x720 drawn offscreen, read back pixel by pixel.
+class GlPicture : public ::testing::Test {
+protected:
+    std::unique_ptr<eng::Window> window;
     eng::TextureStore textures;
+    std::optional<eng::GlRenderer> renderer;
+    const Rect viewport{0, 0, 1280, 720};
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px;
+
+    void SetUp() override {
+        eng::WindowOptions options;
+        options.offscreen = true;
+        options.vsync = false;
+        window = eng::openWindow(options);
+        if (!window) GTEST_SKIP() << "no GL on this machine";
+        renderer.emplace(textures);
+        ASSERT_TRUE(renderer->init());
+    }
+    void drawAndRead(const eng::DrawList& list, eng::Color background) {
+        renderer->draw({&list}, viewport, {viewport.width, viewport.height}, background);
+        ASSERT_TRUE(renderer->readPixels(viewport, w, h, px));
+        ASSERT_EQ(w, 1280);
+        ASSERT_EQ(h, 720);
+    }
+    std::array<int, 3> at(int x, int yFromBottom) const {
+        const std::size_t i =
+            (static_cast<std::size_t>(h - 1 - yFromBottom) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+        return {px[i], px[i + 1], px[i + 2]};
+    }
+};
+
+TEST_F(GlPicture, DrawsBatchedQuadsIntoTheLetterboxedPicture) {
     // A 2x1 texture: red then blue.
     const eng::TextureId stripe = textures.add(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
-    eng::GlRenderer renderer(textures);
-    ASSERT_TRUE(renderer.init());
-
     eng::DrawList list;
     list.solid({0, 0, 100, 100}, {0, 1, 0, 1});
     list.solid({100, 0, 100, 100}, {0, 1, 0, 1});  // same texture: same batch
@@ -105,20 +132,9 @@ TEST(GlRenderer, DrawsBatchedQuadsIntoTheLetterboxedPicture) {
     list.pushClip({0, 200, 50, 50});
     list.solid({0, 200, 400, 400}, {1, 1, 0, 1});  // only the clipped corner shows
     list.popClip();
-
-    const Rect viewport{0, 0, 1280, 720};
-    renderer.draw({&list}, viewport, {1280, 720}, {0.1f, 0.1f, 0.2f, 1});
-    EXPECT_EQ(renderer.stats().quads, 4);
-    EXPECT_EQ(renderer.stats().drawCalls, 3);
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> px;
-    ASSERT_TRUE(renderer.readPixels(viewport, w, h, px));
-    ASSERT_EQ(w, 1280);
-    ASSERT_EQ(h, 720);
-    auto at = [&](int x, int yFromBottom) {
-        const std::size_t i = (static_cast<std::size_t>(h - 1 - yFromBottom) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
-        return std::array<int, 3>{px[i], px[i + 1], px[i + 2]};
-    };
+    drawAndRead(list, {0.1f, 0.1f, 0.2f, 1});
+    EXPECT_EQ(renderer->stats().quads, 4);
+    EXPECT_EQ(renderer->stats().drawCalls, 3);
     EXPECT_EQ(at(50, 50), (std::array<int, 3>{0, 255, 0}));
     EXPECT_EQ(at(250, 50), (std::array<int, 3>{255, 0, 0}));  // nearest sampling: crisp halves
     EXPECT_EQ(at(350, 50), (std::array<int, 3>{0, 0, 255}));
@@ -128,44 +144,23 @@ TEST(GlRenderer, DrawsBatchedQuadsIntoTheLetterboxedPicture) {
 
 // Two quads that meet on a half pixel, each edge a rounding error to its own side of it (as
 // tiles of the ground placed one after another do), leave no column of background between them.
-TEST(GlRenderer, QuadsMeetingOnAHalfPixelLeaveNoGap) {
-    eng::WindowOptions options;
-    options.offscreen = true;
-    options.vsync = false;
-    auto window = eng::openWindow(options);
-    if (!window) GTEST_SKIP() << "no GL on this machine";
-    eng::TextureStore textures;
-    eng::GlRenderer renderer(textures);
-    ASSERT_TRUE(renderer.init());
+TEST_F(GlPicture, QuadsMeetingOnAHalfPixelLeaveNoGap) {
     eng::DrawList list;
     const float edges[] = {87.5f - 2e-5f, 87.5f + 2e-5f, 135.5f, 200.5f + 3e-5f};
     list.solid({10, 0, edges[0] - 10, 100}, {0, 1, 0, 1});
     list.solid({edges[1], 0, edges[2] - edges[1], 100}, {0, 1, 0, 1});
     list.solid({edges[2], 0, edges[3] - edges[2], 100}, {0, 1, 0, 1});
-    const Rect viewport{0, 0, 1280, 720};
-    renderer.draw({&list}, viewport, {1280, 720}, {0, 0, 0, 1});
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> px;
-    ASSERT_TRUE(renderer.readPixels(viewport, w, h, px));
-    const std::size_t row = static_cast<std::size_t>(h - 1 - 50) * static_cast<std::size_t>(w);
+    drawAndRead(list, {0, 0, 0, 1});
     for (int x = 11; x < 199; ++x) {
         SCOPED_TRACE(x);
-        EXPECT_EQ(px[(row + static_cast<std::size_t>(x)) * 4 + 1], 255) << "background shows between the quads";
+        EXPECT_EQ(at(x, 50)[1], 255) << "background shows between the quads";
     }
 }
 
 // A hit flash mixes white over the tinted texel by its share and keeps the texel's alpha: a
 // sprite's transparent pixels stay transparent, so the flash is the figure's silhouette.
-TEST(GlRenderer, FlashMixesWhiteOverTheTexelAndKeepsItsAlpha) {
-    eng::WindowOptions options;
-    options.offscreen = true;
-    options.vsync = false;
-    auto window = eng::openWindow(options);
-    if (!window) GTEST_SKIP() << "no GL on this machine";
-    eng::TextureStore textures;
+TEST_F(GlPicture, FlashMixesWhiteOverTheTexelAndKeepsItsAlpha) {
     const eng::TextureId redAndHole = textures.add(2, 1, {255, 0, 0, 255, 0, 0, 0, 0});
-    eng::GlRenderer renderer(textures);
-    ASSERT_TRUE(renderer.init());
     eng::DrawList list;
     struct Case {
         float flash;
@@ -178,15 +173,7 @@ TEST(GlRenderer, FlashMixesWhiteOverTheTexelAndKeepsItsAlpha) {
         const Vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         list.quad(redAndHole, corners, uvs, {1, 1, 1, 1}, cases[i].flash);
     }
-    const Rect viewport{0, 0, 1280, 720};
-    renderer.draw({&list}, viewport, {1280, 720}, {0, 0, 0, 1});
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> px;
-    ASSERT_TRUE(renderer.readPixels(viewport, w, h, px));
-    auto at = [&](int x, int yFromBottom) {
-        const std::size_t k = (static_cast<std::size_t>(h - 1 - yFromBottom) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
-        return std::array<int, 3>{px[k], px[k + 1], px[k + 2]};
-    };
+    drawAndRead(list, {0, 0, 0, 1});
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].flash);
         const int x = 200 * static_cast<int>(i);
