@@ -251,13 +251,15 @@ void App::frame(float realSeconds) {
     if (renderer_) {
         render();
         if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
-            screenshotWritten_ = writeScreenshot(options_.screenshot);
-            if (screenshotWritten_) eng::log::info("screenshot written to ", options_.screenshot);
+            screenshotWritten_ = true;
+            screenshotFailed_ = !writeScreenshot(options_.screenshot);
+            if (!screenshotFailed_) eng::log::info("screenshot written to ", options_.screenshot);
         }
         window_->present();
     } else if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
-        eng::log::warn("no picture to write to ", options_.screenshot);
+        eng::log::error("no picture to write to ", options_.screenshot);
         screenshotWritten_ = true;
+        screenshotFailed_ = true;
     }
 }
 

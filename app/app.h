@@ -67,6 +67,8 @@ public:
     bool inspect(const std::string& path, std::string& json);
     void frame(float realSeconds);
     bool finished() const;
+    // A --screenshot was asked for and could not be written.
+    bool screenshotFailed() const { return screenshotFailed_; }
     void requestQuit() { quit_ = true; }
     // Observers are called in the order they were added (the bot's finger before a recorder
     // that writes down what it pressed).
@@ -151,6 +153,7 @@ private:
     bool quit_ = false;
     bool reloadPending_ = false;
     bool screenshotWritten_ = false;
+    bool screenshotFailed_ = false;
 };
 
 // Where the packaged resources are: --assets, $IDOLGUARD_ASSETS, "assets" beside the
