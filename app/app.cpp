@@ -125,6 +125,7 @@ bool App::loadGameScene() {
     scene_->setService<eng::SpriteLookup>(sprites_.get());
     scene_->setService<eng::PrefabLibrary>(prefabs_.get());
     scene_->setService<eng::Store>(&store_);
+    scene_->setService<game::SaveNoticeRecord>(&saveNotice_);
     scene_->setService<eng::RigLibrary>(rigs_.get());
     scene_->setService<eng::AtlasLibrary>(atlases_.get());
     scene_->setService<eng::Assets>(assets_.get());

@@ -30,6 +30,7 @@
 #include "engine/text/font.h"
 #include "engine/ui/event_system.h"
 #include "game/core/config_tables.h"
+#include "game/persistence/save_notice.h"
 
 namespace game {
 class startControl;
@@ -128,6 +129,7 @@ private:
     eng::ComponentRegistry registry_;
     std::unique_ptr<eng::PrefabLibrary> prefabs_;
     eng::Store store_;
+    game::SaveNoticeRecord saveNotice_;  // one per start, whatever the scene's rebuilds
     eng::TextureStore textures_;
     eng::Font font_{textures_};
     std::unique_ptr<eng::AtlasLibrary> atlases_;

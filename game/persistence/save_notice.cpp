@@ -1,6 +1,7 @@
 #include "game/persistence/save_notice.h"
 
 #include "engine/scene/node.h"
+#include "engine/scene/scene.h"
 #include "game/core/tools.h"
 
 namespace game {
@@ -22,7 +23,8 @@ std::optional<std::string> saveNoticeKey(const eng::Store& store) {
 eng::Node* showSaveNotice(Tools& hub, const eng::Store& store) {
     const auto key = saveNoticeKey(store);
     eng::Node* canvas = hub.commonCanvas.get();
-    if (!key || !canvas) return nullptr;
+    SaveNoticeRecord* record = hub.scene().service<SaveNoticeRecord>();
+    if (!key || !canvas || (record && record->shown)) return nullptr;
     hub.changePause(1);
     Tools* tools = &hub;
     eng::Node* notice = hub.setAAsk(*canvas, *key, {"saveNoticeOk", "no"},
@@ -39,6 +41,7 @@ eng::Node* showSaveNotice(Tools& hub, const eng::Store& store) {
     if (eng::Node* no = notice->find("no")) no->setActive(false);
     if (eng::Node* yes = notice->find("yes")) yes->setAnchoredPosition({0, yes->rect().anchoredPosition.y});
     notice->setName("saveNotice");
+    if (record) record->shown = true;
     return notice;
 }
 

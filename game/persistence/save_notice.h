@@ -14,10 +14,18 @@ namespace game {
 
 class Tools;
 
+// Whether this start has shown its notice. The app keeps one per start as a scene service: it
+// outlives the scene's rebuilds (a change of language), so the notice is shown once per start,
+// not again each time the scene is built.
+struct SaveNoticeRecord {
+    bool shown = false;
+};
+
 // The text key of the notice this start needs, if any.
 std::optional<std::string> saveNoticeKey(const eng::Store& store);
 
-// Shows that notice over everything, if there is one; returns the dialog's node.
+// Shows that notice over everything, if there is one and this start has not shown it yet;
+// returns the dialog's node.
 eng::Node* showSaveNotice(Tools& hub, const eng::Store& store);
 
 }  // namespace game
