@@ -128,6 +128,7 @@ bool App::loadGameScene() {
     scene_->setService<eng::SpriteLookup>(sprites_.get());
     scene_->setService<eng::PrefabLibrary>(prefabs_.get());
     scene_->setService<eng::Store>(&store_);
+    scene_->setService<game::SaveNoticeRecord>(&saveNotice_);
     scene_->setService<eng::RigLibrary>(rigs_.get());
     scene_->setService<eng::AtlasLibrary>(atlases_.get());
     scene_->setService<eng::Assets>(assets_.get());
@@ -264,13 +265,15 @@ void App::frame(float realSeconds) {
     if (renderer_) {
         render();
         if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
-            screenshotWritten_ = writeScreenshot(options_.screenshot);
-            if (screenshotWritten_) eng::log::info("screenshot written to ", options_.screenshot);
+            screenshotWritten_ = true;
+            screenshotFailed_ = !writeScreenshot(options_.screenshot);
+            if (!screenshotFailed_) eng::log::info("screenshot written to ", options_.screenshot);
         }
         window_->present();
     } else if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
-        eng::log::warn("no picture to write to ", options_.screenshot);
+        eng::log::error("no picture to write to ", options_.screenshot);
         screenshotWritten_ = true;
+        screenshotFailed_ = true;
     }
 }
 

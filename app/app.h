@@ -31,6 +31,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/touch_targets.h"
 #include "game/core/config_tables.h"
+#include "game/persistence/save_notice.h"
 
 namespace game {
 class startControl;
@@ -68,6 +69,8 @@ public:
     bool inspect(const std::string& path, std::string& json);
     void frame(float realSeconds);
     bool finished() const;
+    // A --screenshot was asked for and could not be written.
+    bool screenshotFailed() const { return screenshotFailed_; }
     void requestQuit() { quit_ = true; }
     // Observers are called in the order they were added (the bot's finger before a recorder
     // that writes down what it pressed).
@@ -127,6 +130,7 @@ private:
     eng::ComponentRegistry registry_;
     std::unique_ptr<eng::PrefabLibrary> prefabs_;
     eng::Store store_;
+    game::SaveNoticeRecord saveNotice_;  // one per start, whatever the scene's rebuilds
     eng::TextureStore textures_;
     eng::Font font_{textures_};
     std::unique_ptr<eng::AtlasLibrary> atlases_;
@@ -153,6 +157,7 @@ private:
     bool quit_ = false;
     bool reloadPending_ = false;
     bool screenshotWritten_ = false;
+    bool screenshotFailed_ = false;
 };
 
 // Where the packaged resources are: --assets, $IDOLGUARD_ASSETS, "assets" beside the

@@ -93,6 +93,10 @@ int autoplay(app::App& game, const app::Options& options, const std::string& sta
         if (!options.headless) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
     if (!options.result.empty()) writeResult(options, game, player);
+    if (game.screenshotFailed()) {
+        std::fprintf(stderr, "idolguard: the screenshot %s was not written\n", options.screenshot.c_str());
+        return 1;
+    }
     const std::string replayPath =
         !options.record.empty() ? options.record : player.failed() ? failureReplayPath(game) : std::string();
     if (!replayPath.empty()) {
@@ -185,6 +189,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const app::Options& options = parsed.options;
+    if (const std::string error = app::prepareDataDir(options.dataDir); !error.empty()) {
+        std::fprintf(stderr, "idolguard: %s\n", error.c_str());
+        return 2;
+    }
     if (options.help) {
         std::fputs(app::usage().c_str(), stdout);
         return 0;
@@ -226,7 +234,11 @@ int main(int argc, char** argv) {
     if (!game.init()) return 1;
     if (bool ok = true; game.runExports(ok)) return ok ? 0 : 1;
     if (options.storeDump) {
-        std::printf("%s\n", game.store().dump().dump(2).c_str());
+        nlohmann::ordered_json dump = game.store().dump();
+        // A machine id and a hardware address: shown only when asked for, never by default.
+        if (!options.withPlayerId && dump.erase("playerId") > 0)
+            std::fprintf(stderr, "idolguard: \"playerId\" left out (--with-player-id shows it)\n");
+        std::printf("%s\n", dump.dump(2).c_str());
         return 0;
     }
     if (!options.autoplay.empty()) return autoplay(game, options, startSave);
@@ -254,6 +266,10 @@ int main(int argc, char** argv) {
             eng::log::info("the game's replay is in ", options.record);
         else
             std::fprintf(stderr, "idolguard: %s\n", error.c_str());
+    }
+    if (game.screenshotFailed()) {
+        std::fprintf(stderr, "idolguard: the screenshot %s was not written\n", options.screenshot.c_str());
+        return 1;
     }
     if (!options.inspect.empty()) {
         std::string json;

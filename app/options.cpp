@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace app {
 namespace {
@@ -68,10 +70,25 @@ std::string usage() {
            "                        first frame that differs from the recording, naming it\n"
            "  --inspect NODE_PATH   at the end, print the fields of that node's components as JSON\n"
            "                        (\"startGame/seat\"; \"/\" is the scene root)\n"
-           "  --store-dump          print the save's keys, types and values as JSON\n"
+           "  --store-dump          print the save's keys, types and values as JSON, without\n"
+           "                        the player identifier (it holds a machine id and a\n"
+           "                        hardware address) unless --with-player-id is given\n"
            "  --check-data          check every table, template, sprite, sound and text key\n"
            "  --help                show this text\n"
            "  --version             print the version\n";
+}
+
+std::string prepareDataDir(const std::string& dataDir) {
+    namespace fs = std::filesystem;
+    if (dataDir.empty()) return {};
+    std::error_code ec;
+    const auto status = fs::status(dataDir, ec);
+    if (status.type() != fs::file_type::not_found && !ec) {
+        return fs::is_directory(status) ? std::string() : "--data-dir " + dataDir + " is not a directory";
+    }
+    fs::create_directories(dataDir, ec);
+    if (ec) return "--data-dir " + dataDir + " cannot be made: " + ec.message();
+    return {};
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -155,10 +172,19 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--data-dir") {
             const std::string* v = value("a directory");
             if (!v) return r;
+            // An empty name would mean the player's own save: a test or a tool never wants that.
+            if (v->empty()) {
+                r.error = "--data-dir needs a directory, got an empty name";
+                return r;
+            }
             o.dataDir = *v;
         } else if (a == "--screenshot") {
             const std::string* v = value("a file name");
             if (!v) return r;
+            if (v->empty()) {
+                r.error = "--screenshot needs a file name, got an empty one";
+                return r;
+            }
             o.screenshot = *v;
         } else if (a == "--scene") {
             const std::string* v = value("a scene name");
@@ -170,6 +196,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.scene = *v;
         } else if (a == "--store-dump") {
             o.storeDump = true;
+        } else if (a == "--with-player-id") {
+            o.withPlayerId = true;
         } else if (a == "--check-data") {
             o.checkData = true;
         } else if (a == "--start-battle") {
@@ -235,6 +263,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     if (!o.seeds.empty() && o.simulate != static_cast<int>(o.seeds.size())) {
         r.error = "--seeds names " + std::to_string(o.seeds.size()) + " runs but --simulate asks for " +
                   std::to_string(o.simulate);
+        return r;
+    }
+    if (o.withPlayerId && !o.storeDump) {
+        r.error = "--with-player-id only goes with --store-dump";
         return r;
     }
     if (o.simulate > 0 && o.report.empty()) {

@@ -37,6 +37,7 @@ struct Options {
     std::string replay;                  // play this replay back
     std::string inspect;                 // print this node's components as JSON at the end
     bool storeDump = false;              // print the save's keys, types and values, then stop
+    bool withPlayerId = false;           // the dump shows "playerId" too
     bool checkData = false;              // cross-check every table and asset, then stop
     bool help = false;
     bool version = false;
@@ -48,6 +49,9 @@ struct ParseResult {
 };
 
 ParseResult parseOptions(const std::vector<std::string>& args);
+// The data directory of the command line made ready: an error when it names something that is
+// not a directory, or one that cannot be made. Empty when all is well.
+std::string prepareDataDir(const std::string& dataDir);
 std::string usage();
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace eng::savedir {
 
@@ -19,5 +20,38 @@ void attachThen(const std::filesystem::path& dir, Done done);
 // effort: the files are complete either way), the browser copies the directory to its storage
 // in one transaction, so an interrupted copy leaves the previous one whole. Same `done` rule.
 void persistThen(const std::filesystem::path& dir, Done done);
+
+// One game at a time on a directory: two writing the same save would each overwrite the other's
+// progress. The lock is held until the DirLock is destroyed, and a killed game's lock goes with
+// its process, so a crash never leaves the directory locked.
+class DirLock {
+  public:
+    enum class State {
+        held,         // this game may write
+        busy,         // another game holds the directory
+        unavailable,  // no lock can be taken here (the file cannot be made): writing goes on unlocked
+    };
+
+    DirLock() = default;
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+    DirLock(DirLock&& other) noexcept;
+    DirLock& operator=(DirLock&& other) noexcept;
+    ~DirLock();
+
+    // Takes the lock file `file` (made when missing; a link there is not followed) without waiting.
+    static DirLock take(const std::filesystem::path& file);
+
+    State state() const { return state_; }
+    // Why the lock is unavailable, for the log.
+    const std::string& why() const { return why_; }
+
+  private:
+    void release();
+
+    int fd_ = -1;
+    State state_ = State::unavailable;
+    std::string why_;
+};
 
 }  // namespace eng::savedir

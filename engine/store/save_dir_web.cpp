@@ -27,4 +27,22 @@ void persistThen(const std::filesystem::path& dir, Done done) {
     idolguard_savedir_persist(dir.c_str(), new Done(std::move(done)));
 }
 
+// The page's file system is its own: another tab has another one in memory, and the last to
+// copy to IndexedDB wins. There is nothing to lock here.
+DirLock::DirLock(DirLock&& other) noexcept : fd_(other.fd_), state_(other.state_), why_(std::move(other.why_)) {}
+DirLock& DirLock::operator=(DirLock&& other) noexcept {
+    fd_ = other.fd_;
+    state_ = other.state_;
+    why_ = std::move(other.why_);
+    return *this;
+}
+DirLock::~DirLock() = default;
+void DirLock::release() {}
+
+DirLock DirLock::take(const std::filesystem::path&) {
+    DirLock lock;
+    lock.state_ = State::held;
+    return lock;
+}
+
 }  // namespace eng::savedir

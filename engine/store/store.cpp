@@ -92,7 +92,14 @@ void requireUtf8(std::string_view key, const StoreValue& value) {
     }
 }
 
-enum class ReadStatus { missing, unreadable, ok };
+// damaged: nothing will ever read it, so it is moved aside and the backup used. foreign: this
+// build cannot read it, but another build or the same one after a fix of permissions may, so
+// it is left exactly as it is and nothing is saved over it.
+enum class ReadStatus { missing, damaged, foreign, ok };
+
+bool isPermissionError(int err) {
+    return err == EACCES || err == EPERM;
+}
 
 ReadStatus readWholeFile(const fs::path& path, std::vector<std::uint8_t>& out, std::string& why) {
     std::error_code ec;
@@ -100,18 +107,18 @@ ReadStatus readWholeFile(const fs::path& path, std::vector<std::uint8_t>& out, s
     if (status.type() == fs::file_type::not_found) return ReadStatus::missing;
     if (ec) {
         why = "it cannot be examined: " + ec.message();
-        return ReadStatus::unreadable;
+        return isPermissionError(ec.value()) ? ReadStatus::foreign : ReadStatus::damaged;
     }
     if (!fs::is_regular_file(status)) {
         why = "it is not a regular file";
-        return ReadStatus::unreadable;
+        return ReadStatus::damaged;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         const int err = errno;
         if (err == ENOENT) return ReadStatus::missing;
         why = "it cannot be opened: " + errnoText(err);
-        return ReadStatus::unreadable;
+        return isPermissionError(err) ? ReadStatus::foreign : ReadStatus::damaged;
     }
     out.clear();
     std::uint8_t chunk[16384];
@@ -130,11 +137,11 @@ ReadStatus readWholeFile(const fs::path& path, std::vector<std::uint8_t>& out, s
     std::fclose(file);
     if (tooBig) {
         why = "it is far too big to be a save";
-        return ReadStatus::unreadable;
+        return ReadStatus::damaged;
     }
     if (failed) {
         why = "reading it failed: " + errnoText(err);
-        return ReadStatus::unreadable;
+        return isPermissionError(err) ? ReadStatus::foreign : ReadStatus::damaged;
     }
     return ReadStatus::ok;
 }
@@ -168,15 +175,23 @@ struct SaveRead {
     StoreValues values;
     savefile::Header header;
     crypto::Key key{};
+    bool keyCheckFailed = false;  // foreign because of another password (as far as it can tell)
 };
 
 using SaveReadDone = std::function<void(SaveRead)>;
 
+crypto::ByteView bytesOf(std::string_view text) {
+    return crypto::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 void decrypted(SaveRead result, const savefile::Header& header, const crypto::Key& key,
                std::optional<crypto::Bytes> plain, const SaveReadDone& done) {
     if (!plain) {
-        result.why =
-            "it does not decrypt: the file is damaged or was written with another password";
+        // With a key check that passed, only damage is left; a version 1 file has none, and
+        // there another password looks exactly like damage.
+        result.why = header.hasKeyCheck()
+                         ? "it does not decrypt: the file is damaged"
+                         : "it does not decrypt: the file is damaged or was written with another password";
         return done(std::move(result));
     }
     try {
@@ -184,6 +199,11 @@ void decrypted(SaveRead result, const savefile::Header& header, const crypto::Ke
             std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
     } catch (const savefile::FormatError& e) {
         result.why = e.what();
+        if (e.foreign()) result.status = ReadStatus::foreign;
+        return done(std::move(result));
+    } catch (const std::exception& e) {
+        // Whatever else goes wrong in decoding is the file's fault too, never the store's end.
+        result.why = std::string("its contents cannot be decoded: ") + e.what();
         return done(std::move(result));
     }
     result.header = header;
@@ -192,16 +212,28 @@ void decrypted(SaveRead result, const savefile::Header& header, const crypto::Ke
     done(std::move(result));
 }
 
+// A version 2 file says whether the key is the one it was written with, before the payload.
+void checkKeyThen(const savefile::Header& header, const crypto::Key& key, std::function<void(bool)> done) {
+    if (!header.hasKeyCheck()) return done(true);
+    crypto::openThen(key, header.keyCheckIv, bytesOf(savefile::keyCheckLabel), header.keyCheck,
+                     [done = std::move(done)](std::optional<crypto::Bytes> plain) { done(plain.has_value()); });
+}
+
 // `keys` must outlive the read.
 void readSave(const fs::path& path, KeyCache& keys, SaveReadDone done) {
     SaveRead result;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     result.status = readWholeFile(path, *bytes, result.why);
     if (result.status != ReadStatus::ok) return done(std::move(result));
-    result.status = ReadStatus::unreadable;
+    result.status = ReadStatus::damaged;
 
-    const auto header = savefile::decodeHeader(*bytes, result.why);
-    if (!header) return done(std::move(result));
+    savefile::Fault fault = savefile::Fault::damaged;
+    const auto header = savefile::decodeHeader(*bytes, result.why, &fault);
+    if (!header) {
+        if (fault == savefile::Fault::foreign) result.status = ReadStatus::foreign;
+        return done(std::move(result));
+    }
+    result.header = *header;
     keys.get(header->salt, header->iterations,
              [result = std::move(result), header = *header, bytes,
               done = std::move(done)](std::optional<crypto::Key> key) mutable {
@@ -209,46 +241,107 @@ void readSave(const fs::path& path, KeyCache& keys, SaveReadDone done) {
                      result.why = "the key could not be derived";
                      return done(std::move(result));
                  }
-                 const crypto::ByteView all(*bytes);
-                 crypto::openThen(*key, header.iv, all.first(savefile::headerSize),
-                                  all.subspan(savefile::headerSize),
-                                  [result = std::move(result), header, key = *key,
-                                   done = std::move(done)](std::optional<crypto::Bytes> plain) mutable {
-                                      decrypted(std::move(result), header, key, std::move(plain), done);
-                                  });
+                 checkKeyThen(header, *key, [result = std::move(result), header, bytes, key = *key,
+                                             done = std::move(done)](bool keyFits) mutable {
+                     if (!keyFits) {
+                         result.status = ReadStatus::foreign;
+                         result.keyCheckFailed = true;
+                         result.why = "it was written under another password (by another build of the game)";
+                         return done(std::move(result));
+                     }
+                     const crypto::ByteView all(*bytes);
+                     crypto::openThen(key, header.iv, all.first(header.size()), all.subspan(header.size()),
+                                      [result = std::move(result), header, key, bytes,
+                                       done = std::move(done)](std::optional<crypto::Bytes> plain) mutable {
+                                          decrypted(std::move(result), header, key, std::move(plain), done);
+                                      });
+                 });
              });
 }
 
 // fflush only hands the bytes to the system; fsync is what makes them survive a power cut.
+// The file is made anew (O_EXCL) and a link at its place is never followed (O_NOFOLLOW), so a
+// write can only ever land on a new file of ours inside the data directory.
 bool writeDurably(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+#ifdef IDOLGUARD_STORE_POSIX
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = errnoText(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (!ok) why = errnoText(errno);
+    if (::close(fd) != 0 && ok) {
+        why = errnoText(errno);
+        ok = false;
+    }
+    return ok;
+#else
+    std::FILE* file = std::fopen(path.c_str(), "wbx");
     if (!file) {
         why = errnoText(errno);
         return false;
     }
-    bool ok =
-        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-#ifdef IDOLGUARD_STORE_POSIX
-    ok = ok && ::fsync(::fileno(file)) == 0;
-#endif
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
     if (!ok) why = errnoText(errno);
     if (std::fclose(file) != 0 && ok) {
         why = errnoText(errno);
         ok = false;
     }
     return ok;
+#endif
 }
 
 // profile.sav -> profile.sav.unreadable-1, -2, ...: the first name not taken.
-std::optional<fs::path> asideName(const fs::path& bad) {
+std::optional<fs::path> asideName(const fs::path& bad, const char* label = ".unreadable-") {
     for (int n = 1; n < 100000; ++n) {
-        const fs::path candidate = withSuffix(bad, ".unreadable-" + std::to_string(n));
+        const fs::path candidate = withSuffix(bad, label + std::to_string(n));
         std::error_code ec;
         const auto status = fs::symlink_status(candidate, ec);
         if (status.type() == fs::file_type::not_found) return candidate;
         if (ec) return std::nullopt;
     }
     return std::nullopt;
+}
+
+// Makes room at `path` for a file the store is about to put there. A directory (or anything
+// else that is not a file or a link) is renamed to <path>.in-the-way-<n>, so nothing of the
+// player's is deleted. A file or a link is removed when `removeFiles` (a stray temporary file);
+// otherwise it stays, for a rename replaces it, and never its target, in one step.
+// False, with the reason, when the place cannot be cleared.
+bool clearTheWay(const fs::path& path, bool removeFiles, std::string& why) {
+    std::error_code ec;
+    const auto type = fs::symlink_status(path, ec).type();
+    if (type == fs::file_type::not_found) return true;
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    if (type == fs::file_type::regular || type == fs::file_type::symlink) {
+        if (!removeFiles || fs::remove(path, ec)) return true;
+        why = ec.message();
+        return false;
+    }
+    const auto target = asideName(path, ".in-the-way-");
+    if (!target) {
+        why = "no free name to move it aside";
+        return false;
+    }
+    fs::rename(path, *target, ec);
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    log::warn("store: moved ", path, ", which stood where the save is written, to ", *target);
+    return true;
 }
 
 }  // namespace
@@ -304,12 +397,9 @@ fs::path Store::backupFile() const {
 // and of those waiting only the newest is written, as each holds every value.
 class Store::Writer : public std::enable_shared_from_this<Store::Writer> {
   public:
-    Writer(fs::path dataDir, fs::path mainFile, const crypto::Key& key, const savefile::Salt& salt,
-           std::uint32_t iterations)
-        : dataDir_(std::move(dataDir)), mainFile_(std::move(mainFile)), key_(key) {
-        header_.salt = salt;
-        header_.iterations = iterations;
-    }
+    // `header` gives the salt, the count and the key check; the IV is made for every write.
+    Writer(fs::path dataDir, fs::path mainFile, const crypto::Key& key, const savefile::Header& header)
+        : dataDir_(std::move(dataDir)), mainFile_(std::move(mainFile)), key_(key), header_(header) {}
 
     // The write's result when it finished before this returns (the desktop), else true: the
     // write is on its way and logs its own failure.
@@ -355,6 +445,10 @@ class Store::Writer : public std::enable_shared_from_this<Store::Writer> {
         const fs::path backup = backupOf(mainFile_);
         std::error_code ec;
         std::string why;
+        if (!clearTheWay(temp, true, why)) {
+            log::error("store: not saved: ", temp, " is in the way: ", why);
+            return finish(false);
+        }
         if (!writeDurably(temp, bytes, why)) {
             log::error("store: not saved: cannot write ", temp, ": ", why);
             fs::remove(temp, ec);
@@ -364,6 +458,11 @@ class Store::Writer : public std::enable_shared_from_this<Store::Writer> {
         // between the two renames leaves no main file but a complete backup, which open()
         // falls back to.
         const bool hasMain = fs::symlink_status(mainFile_, ec).type() != fs::file_type::not_found;
+        if (hasMain && !clearTheWay(backup, false, why)) {
+            log::error("store: not saved: ", backup, " is in the way: ", why);
+            fs::remove(temp, ec);
+            return finish(false);
+        }
         if (hasMain) {
             fs::rename(mainFile_, backup, ec);
             if (ec) {
@@ -416,9 +515,13 @@ struct Store::Opening : std::enable_shared_from_this<Store::Opening> {
     bool finished = false;
     OpenResult result = OpenResult::fresh;
     bool mainMissing = false;
+    // The main file failed its key check: another password's, unless the backup opens.
+    std::optional<SaveRead> mainForeign;
+    std::vector<fs::path> damaged;  // moved aside before the first write
 
     void finish(OpenResult r) {
         finished = true;
+        store.openResult_ = r;
         done(r);
     }
 
@@ -435,6 +538,7 @@ struct Store::Opening : std::enable_shared_from_this<Store::Opening> {
             store.unreadable_.clear();
             store.writer_.reset();
             store.opened_ = false;
+            store.block_ = SaveBlock::notOpen;
             finish(OpenResult::unreadable);
         }
     }
@@ -450,16 +554,37 @@ struct Store::Opening : std::enable_shared_from_this<Store::Opening> {
         });
     }
 
+    bool inUse() const { return store.lock_ && store.lock_->state() == savedir::DirLock::State::busy; }
+
+    void takeLock() {
+        store.lock_ = std::make_shared<savedir::DirLock>(savedir::DirLock::take(withSuffix(store.mainFile_, ".lock")));
+        switch (store.lock_->state()) {
+            case savedir::DirLock::State::held:
+                break;
+            case savedir::DirLock::State::busy:
+                log::warn("store: another game is running on ", store.dataDir_,
+                          "; this one reads the save but saves nothing");
+                break;
+            case savedir::DirLock::State::unavailable:
+                log::warn("store: no lock can be taken in ", store.dataDir_, " (", store.lock_->why(),
+                          "); a second game on it would overwrite this one's saves");
+                break;
+        }
+    }
+
     void attached(bool ok) {
         if (!ok) {
             log::error("store: the storage of ", store.dataDir_,
                        " cannot be opened; saves last only until the game is closed");
         }
+        takeLock();
         // A temporary file only outlives a save that was interrupted before its rename; the
-        // main file or the backup still holds the last complete save.
+        // main file or the backup still holds the last complete save. While another game holds
+        // the directory, it may be that game's write on its way: it is left alone.
         const fs::path temp = tempOf(store.mainFile_);
         std::error_code ec;
-        if (fs::exists(temp, ec)) {
+        const auto tempType = fs::symlink_status(temp, ec).type();
+        if (!inUse() && (tempType == fs::file_type::regular || tempType == fs::file_type::symlink)) {
             log::info("store: removing ", temp, ", left by an interrupted save");
             fs::remove(temp, ec);
             if (ec) log::warn("store: cannot remove ", temp, ": ", ec.message());
@@ -474,9 +599,17 @@ struct Store::Opening : std::enable_shared_from_this<Store::Opening> {
             result = OpenResult::loaded;
             return adopt(std::move(read));
         }
-        if (read.status == ReadStatus::unreadable) {
-            log::warn("store: ", store.mainFile_, " is unreadable: ", read.why);
-            store.unreadable_.push_back(store.mainFile_);
+        if (read.status == ReadStatus::foreign && !read.keyCheckFailed) {
+            return foreign(store.mainFile_, read.why);
+        }
+        if (read.status == ReadStatus::foreign) {
+            // The key check failed. A backup that opens under this key with the same salt shows
+            // the main file was ours and is damaged in its key check; otherwise it is another
+            // password's.
+            mainForeign = std::move(read);
+        } else if (read.status == ReadStatus::damaged) {
+            log::warn("store: ", store.mainFile_, " is damaged: ", read.why);
+            damaged.push_back(store.mainFile_);
         }
         mainMissing = read.status == ReadStatus::missing;
         readSave(backupOf(store.mainFile_), keys, [self = shared_from_this()](SaveRead backup) {
@@ -486,25 +619,46 @@ struct Store::Opening : std::enable_shared_from_this<Store::Opening> {
 
     void backupRead(SaveRead read) {
         const fs::path backup = backupOf(store.mainFile_);
+        if (mainForeign) {
+            if (read.status != ReadStatus::ok) return foreign(store.mainFile_, mainForeign->why);
+            // The backup opens under this build's password, so this player's save is right here:
+            // the main file is damaged (in its salt or key check) or some other build's, and in
+            // both cases it is moved aside, never written over.
+            log::warn("store: ", store.mainFile_, " fails its key check, yet its backup opens: it is set aside");
+            damaged.push_back(store.mainFile_);
+        }
         if (read.status == ReadStatus::ok) {
             result = OpenResult::recoveredFromBackup;
-            log::warn("store: ", mainMissing ? "the save is missing; " : "", "using the backup ",
-                      backup);
+            log::warn("store: ", mainMissing ? "the save is missing; " : "", "using the backup ", backup);
             return adopt(std::move(read));
         }
-        if (read.status == ReadStatus::unreadable) {
-            log::warn("store: the backup ", backup, " is unreadable: ", read.why);
-            store.unreadable_.push_back(backup);
+        if (read.status == ReadStatus::foreign) return foreign(backup, read.why);
+        if (read.status == ReadStatus::damaged) {
+            log::warn("store: the backup ", backup, " is damaged: ", read.why);
+            damaged.push_back(backup);
         }
-        if (store.unreadable_.empty()) {
+        if (damaged.empty()) {
             log::info("store: no save in ", store.dataDir_, " yet; starting a new one");
         } else {
             result = OpenResult::unreadable;
             log::error("store: no readable save in ", store.dataDir_,
-                       "; starting empty. The unreadable files are kept and moved aside "
+                       "; starting empty. The damaged files are kept and moved aside "
                        "(to <name>.unreadable-<n>) before the next save");
         }
         startFresh();
+    }
+
+    // Another build's save, or one this user may not read now: the game starts empty and saves
+    // nothing, so the file is there unchanged for whichever start can read it again.
+    void foreign(const fs::path& file, const std::string& why) {
+        log::error("store: ", file, " cannot be read by this build: ", why,
+                   ". It is kept as it is and nothing will be saved over it; a build that can read "
+                   "it (or this one, once the file can be read) gets it back");
+        result = OpenResult::foreign;
+        store.values_.clear();
+        store.block_ = SaveBlock::foreign;
+        store.opened_ = true;
+        finish(result);
     }
 
     void adopt(SaveRead read) {
@@ -512,29 +666,53 @@ struct Store::Opening : std::enable_shared_from_this<Store::Opening> {
         if (result == OpenResult::loaded) {
             log::info("store: loaded ", store.values_.size(), " values from ", store.mainFile_);
         }
-        opened(read.key, read.header.salt, read.header.iterations);
+        savefile::Header header = read.header;
+        if (header.hasKeyCheck()) return opened(read.key, header);
+        // A version 1 file gets its key check with the next write.
+        withKeyCheck(read.key, header);
     }
 
     void startFresh() {
-        savefile::Salt salt{};
-        if (!crypto::randomBytes(salt)) return noKey();
-        keys.get(salt, savefile::defaultIterations,
-                 [self = shared_from_this(), salt](std::optional<crypto::Key> key) {
+        savefile::Header header;
+        if (!crypto::randomBytes(header.salt)) return noKey();
+        keys.get(header.salt, header.iterations,
+                 [self = shared_from_this(), header](std::optional<crypto::Key> key) {
                      self->guard([&] {
                          if (!key) return self->noKey();
-                         self->opened(*key, salt, savefile::defaultIterations);
+                         self->withKeyCheck(*key, header);
                      });
                  });
     }
 
+    void withKeyCheck(const crypto::Key& key, savefile::Header header) {
+        if (!crypto::randomBytes(header.keyCheckIv)) return noKey();
+        crypto::sealThen(key, header.keyCheckIv, bytesOf(savefile::keyCheckLabel), {},
+                         [self = shared_from_this(), key, header](std::optional<crypto::Bytes> tag) mutable {
+                             self->guard([&] {
+                                 if (!tag || tag->size() != header.keyCheck.size()) return self->noKey();
+                                 std::copy(tag->begin(), tag->end(), header.keyCheck.begin());
+                                 self->opened(key, header);
+                             });
+                         });
+    }
+
     void noKey() {
         log::error("store: no key could be made for a new save; nothing will be saved");
+        store.block_ = SaveBlock::notOpen;
         finish(result);
     }
 
-    void opened(const crypto::Key& key, const savefile::Salt& salt, std::uint32_t iterations) {
-        store.writer_ = std::make_shared<Writer>(store.dataDir_, store.mainFile_, key, salt, iterations);
+    void opened(const crypto::Key& key, const savefile::Header& header) {
+        savefile::Header kept = header;
+        kept.version = savefile::formatVersion;
+        store.writer_ = std::make_shared<Writer>(store.dataDir_, store.mainFile_, key, kept);
         store.opened_ = true;
+        if (inUse()) {
+            store.block_ = SaveBlock::inUse;
+        } else {
+            store.block_ = SaveBlock::none;
+            store.unreadable_ = damaged;
+        }
         finish(result);
     }
 };
@@ -553,7 +731,10 @@ void Store::openThen(const Settings& settings, std::function<void(OpenResult)> d
     values_.clear();
     unreadable_.clear();
     writer_.reset();
+    lock_.reset();
     opened_ = false;
+    block_ = SaveBlock::notOpen;
+    openResult_ = OpenResult::unreadable;
     dataDir_.clear();
     mainFile_.clear();
 
@@ -655,9 +836,21 @@ bool Store::moveUnreadableAside() {
 }
 
 bool Store::writeFile() {
-    if (!opened_) {
-        log::error("store: not saved: the store is not open");
-        return false;
+    switch (block_) {
+        case SaveBlock::none:
+            break;
+        case SaveBlock::notOpen:
+            log::error("store: not saved: the store is not open");
+            return false;
+        case SaveBlock::foreign:
+            log::once(log::Level::error,
+                      log::concat("store: not saved: the save in ", dataDir_, " cannot be read by this build "
+                                  "and is not written over"));
+            return false;
+        case SaveBlock::inUse:
+            log::once(log::Level::error,
+                      log::concat("store: not saved: another game is running on ", dataDir_));
+            return false;
     }
     if (!moveUnreadableAside()) return false;
     std::string payload;

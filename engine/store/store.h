@@ -130,6 +130,10 @@ class StoreError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+namespace savedir {
+class DirLock;
+}
+
 // Where the save lives by default: $XDG_DATA_HOME/idolguard when that is set to an absolute
 // path, else ~/.local/share/idolguard.
 std::filesystem::path defaultDataDir();
@@ -145,8 +149,20 @@ class Store {
     enum class OpenResult {
         fresh,                // no save yet: starts empty
         loaded,               // the main file was read
-        recoveredFromBackup,  // the main file was missing or unreadable; the backup was read
-        unreadable,           // neither file could be read: starts empty, nothing is deleted
+        recoveredFromBackup,  // the main file was missing or damaged; the backup was read
+        unreadable,           // both files are damaged: starts empty; they are moved aside
+                              // (never deleted) before the first write
+        foreign,              // this build cannot read the save (a newer build's, another
+                              // password's, or no permission): starts empty and saves nothing,
+                              // so a start that can read it again finds it as it was
+    };
+
+    // Why saves are refused, if they are. Values still change in memory, so the game plays on.
+    enum class SaveBlock {
+        none,
+        notOpen,  // before open(), or the settings name no place
+        foreign,  // the save found cannot be read by this build and is not written over
+        inUse,    // another game holds the data directory; its saves must not be overwritten
     };
 
     // The game's settings: defaultDataDir() and the password the build was configured with.
@@ -165,6 +181,9 @@ class Store {
     // later in the browser. The store must stay where it is (not be moved) until then.
     void openThen(const Settings& settings, std::function<void(OpenResult)> done);
     bool isOpen() const { return opened_; }
+    SaveBlock saveBlock() const { return block_; }
+    // What the last open found (unreadable before any).
+    OpenResult openResult() const { return openResult_; }
 
     bool exists(std::string_view key) const { return values_.find(key) != values_.end(); }
     // The type of the value under `key`, if there is one.
@@ -232,7 +251,11 @@ class Store {
     std::vector<std::filesystem::path> unreadable_;
     // Seals and places the files, one write at a time; made by open().
     std::shared_ptr<Writer> writer_;
+    // Held from open() on, so that one game at a time writes to the directory.
+    std::shared_ptr<savedir::DirLock> lock_;
     bool opened_ = false;
+    SaveBlock block_ = SaveBlock::notOpen;
+    OpenResult openResult_ = OpenResult::unreadable;
 };
 
 }  // namespace eng

@@ -11,8 +11,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-[[noreturn]] void fail(const std::string& what) {
-    throw FormatError(what);
+[[noreturn]] void fail(const std::string& what, Fault fault = Fault::damaged) {
+    throw FormatError(what, fault);
 }
 
 void putU16(std::uint8_t* out, std::uint16_t v) {
@@ -171,40 +171,54 @@ StoreValue decodeValue(StoreType type, const Json& j) {
 std::array<std::uint8_t, headerSize> encodeHeader(const Header& header) {
     std::array<std::uint8_t, headerSize> out{};
     std::copy(magic.begin(), magic.end(), out.begin());
-    putU16(out.data() + versionOffset, header.version);
+    putU16(out.data() + versionOffset, formatVersion);
     putU32(out.data() + iterationsOffset, header.iterations);
     std::copy(header.salt.begin(), header.salt.end(), out.begin() + saltOffset);
     std::copy(header.iv.begin(), header.iv.end(), out.begin() + ivOffset);
+    std::copy(header.keyCheckIv.begin(), header.keyCheckIv.end(), out.begin() + keyCheckIvOffset);
+    std::copy(header.keyCheck.begin(), header.keyCheck.end(), out.begin() + keyCheckOffset);
     return out;
 }
 
-std::optional<Header> decodeHeader(crypto::ByteView file, std::string& why) {
-    if (file.empty()) {
-        why = "the file is empty";
+std::optional<Header> decodeHeader(crypto::ByteView file, std::string& why, Fault* fault) {
+    auto refuse = [&](std::string reason, Fault kind) -> std::optional<Header> {
+        why = std::move(reason);
+        if (fault) *fault = kind;
         return std::nullopt;
-    }
-    if (file.size() < minimumFileSize) {
-        why = "the file is too short to be a save (" + std::to_string(file.size()) + " bytes)";
-        return std::nullopt;
+    };
+    if (file.empty()) return refuse("the file is empty", Fault::damaged);
+    if (file.size() < minimumFileSizeV1) {
+        return refuse("the file is too short to be a save (" + std::to_string(file.size()) + " bytes)",
+                      Fault::damaged);
     }
     if (!std::equal(magic.begin(), magic.end(), file.begin())) {
-        why = "the file is not a save (wrong magic)";
-        return std::nullopt;
+        return refuse("the file is not a save (wrong magic)", Fault::damaged);
     }
     Header header;
     header.version = getU16(file.data() + versionOffset);
-    if (header.version != formatVersion) {
-        why = "format version " + std::to_string(header.version) +
-              " is not one this build reads (it reads " + std::to_string(formatVersion) + ")";
-        return std::nullopt;
+    if (header.version > formatVersion) {
+        return refuse("it was written by a newer build of the game (format version " +
+                          std::to_string(header.version) + "; this build reads up to " +
+                          std::to_string(formatVersion) + ")",
+                      Fault::foreign);
+    }
+    if (header.version < oldestFormatVersion) {
+        return refuse("format version " + std::to_string(header.version) + " never existed", Fault::damaged);
+    }
+    if (file.size() < header.size() + crypto::tagSize) {
+        return refuse("the file is too short to be a save (" + std::to_string(file.size()) + " bytes)",
+                      Fault::damaged);
     }
     header.iterations = getU32(file.data() + iterationsOffset);
     if (header.iterations == 0 || header.iterations > maxIterations) {
-        why = "the key-derivation count in the header is out of range";
-        return std::nullopt;
+        return refuse("the key-derivation count in the header is out of range", Fault::damaged);
     }
     std::copy_n(file.begin() + saltOffset, saltSize, header.salt.begin());
     std::copy_n(file.begin() + ivOffset, crypto::ivSize, header.iv.begin());
+    if (header.hasKeyCheck()) {
+        std::copy_n(file.begin() + keyCheckIvOffset, crypto::ivSize, header.keyCheckIv.begin());
+        std::copy_n(file.begin() + keyCheckOffset, crypto::tagSize, header.keyCheck.begin());
+    }
     return header;
 }
 
@@ -252,6 +266,7 @@ StoreValues decodePayload(std::string_view text) {
     try {
         root = Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
+        // parse_error for bad syntax, out_of_range for a number such as 1e309 that no double holds.
         fail(std::string("the contents are not valid JSON: ") + e.what());
     }
     if (!root.is_object()) fail("the contents are not a JSON object");
@@ -267,9 +282,14 @@ StoreValues decodePayload(std::string_view text) {
                 fail("expected {type, value}");
             }
             const auto type = typeFromName(typeIt->get_ref<const std::string&>());
-            if (!type) fail("unknown type '" + typeIt->get<std::string>() + "'");
+            if (!type) {
+                fail("its type '" + typeIt->get<std::string>() + "' is not one this build knows", Fault::foreign);
+            }
             out.emplace(key, decodeValue(*type, *valueIt));
         } catch (const FormatError& e) {
+            if (e.foreign()) fail("the value of '" + key + "' cannot be read: " + e.what(), Fault::foreign);
+            fail("the value of '" + key + "' is malformed: " + e.what());
+        } catch (const Json::exception& e) {
             fail("the value of '" + key + "' is malformed: " + e.what());
         }
     }

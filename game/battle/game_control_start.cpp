@@ -12,6 +12,7 @@
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
+#include "game/persistence/saved_bounds.h"
 #include "game/powers/button_event.h"
 #include "game/powers/contact_kind.h"
 #include "game/powers/warning_control.h"
@@ -111,17 +112,10 @@ bool gameControl::resumeRun() {
     battleTalentLevel = toInts(store->load<eng::IntList>("battleTalentLevel"));
     battleScullLevel = toInts(store->load<eng::IntList>("battleScullLevel"));
     const auto energy = store->load<eng::FloatArray>("weatherEnergy").values;
-    for (int i = 0; i < 3; ++i) {
-        weatherEnergy[static_cast<std::size_t>(i)] = i < static_cast<int>(energy.size()) ? energy[static_cast<std::size_t>(i)] : 0;
-        changeWeatherEnergy(i, weatherEnergy[static_cast<std::size_t>(i)], true);
-    }
-    statueNow->initStatue(this, store->load<std::int32_t>("bloodNow"), store->load<std::int32_t>("bloodMax"));
+    for (std::size_t i = 0; i < 3; ++i) weatherEnergy[i] = i < energy.size() ? energy[i] : 0;
     handSkillPack = toPairs(store->load<eng::IntArrayList>("handSkillPack"));
     statueSkillPack = toPairs(store->load<eng::IntArrayList>("statueSkillPack"));
     blessSkillPack = toPairs(store->load<eng::IntArrayList>("blessSkillPack"));
-    ringNum += store->load<std::int32_t>("ringNum");
-    changeCoin(2, store->load<std::int32_t>("coinNum"));
-    getExp(store->load<std::int32_t>("expNumGame"), false);
     extraMission = toPairs(store->load<eng::IntArrayList>("extraMission"));
     challenge = toInts(store->load<eng::IntList>("challenge"));
     rushType = toInts(store->load<eng::IntList>("rushType"));
@@ -130,6 +124,15 @@ bool gameControl::resumeRun() {
     enemyBless = toInts(store->load<eng::IntList>("enemyBless"));
     wave5Boss = store->load<std::int32_t>("wave5Boss");
     waveNum = store->load<std::int32_t>("waveNum");
+    // A save is a file anyone can change: what it holds is kept to what the tables allow.
+    saved::keepRunInBounds(*this, *tools);
+
+    for (int i = 0; i < 3; ++i) changeWeatherEnergy(i, weatherEnergy[static_cast<std::size_t>(i)], true);
+    const int bloodMax = saved::within("bloodMax", store->load<std::int32_t>("bloodMax"), 1, saved::kMostOfACurrency);
+    statueNow->initStatue(this, saved::within("bloodNow", store->load<std::int32_t>("bloodNow"), 1, bloodMax), bloodMax);
+    ringNum += saved::within("ringNum", store->load<std::int32_t>("ringNum"), 0, saved::kMostOfACurrency);
+    changeCoin(2, saved::within("coinNum", store->load<std::int32_t>("coinNum"), 0, saved::kMostOfACurrency));
+    getExp(saved::within("expNumGame", store->load<std::int32_t>("expNumGame"), 0, saved::kMostOfACurrency), false);
     eliteIndexNow = eliteWavesUpTo(waveNum);  // each finished elite wave used one
     // A run saved before the end screen told kills and coins has none counted yet.
     for (auto [key, count] : {std::pair{"runKills", &runKills}, std::pair{"runCoins", &runCoins}})

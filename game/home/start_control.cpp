@@ -16,6 +16,7 @@
 #include "game/home/walker_pairs.h"
 #include "game/home/weather_loop.h"
 #include "game/persistence/profile_store.h"
+#include "game/persistence/save_notice.h"
 
 namespace game {
 
@@ -95,6 +96,8 @@ void startControl::startUp(bool openHome) {
     wireHomeButtons();
     LoadExpressRewardAd();
     if (openHome) openHomeScreen();
+    // Over whatever opened: a start that cannot keep the player's progress says so.
+    showSaveNotice(*tools, *store);
     // Last, whichever way the game opened: nothing runs until the player is admitted.
     if (packageType != 0) startCompliance();
 }

@@ -4,6 +4,7 @@
 
 #include "build_config.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/sha256.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_reload.h"
 #include "engine/store/store.h"
@@ -119,11 +120,13 @@ void startControl::redeemCode(eng::Node& panel) {
     eng::Node* field = panel.find("settingGroup/codeGroup/codeInput");
     auto* input = field ? field->getComponent<eng::InputField>() : nullptr;
     const std::string typed = input ? input->text() : "";
-    auto matches = [&typed](const char* const (&codes)[10]) {
-        return std::any_of(std::begin(codes), std::end(codes), [&typed](const char* c) { return typed == c; });
+    // The build holds only digests of its codes: what was typed is hashed the same way.
+    const std::string digest = eng::sha256Hex(std::string(build::giftCodeSalt) + typed);
+    auto matches = [&digest](const char* const (&digests)[10]) {
+        return std::any_of(std::begin(digests), std::end(digests), [&digest](const char* d) { return digest == d; });
     };
-    const bool experience = matches(build::numCodes);
-    if (!experience && !matches(build::charCodes)) {
+    const bool experience = matches(build::experienceCodeDigests);
+    if (!experience && !matches(build::stoneCodeDigests)) {
         tools->showSmallTips(tools->getLocalString("cantMatch"));
         return;
     }

@@ -6,6 +6,7 @@
 #include "engine/platform/device.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
+#include "game/persistence/saved_bounds.h"
 
 namespace game {
 
@@ -158,6 +159,8 @@ void startProfile(startControl& sc, Tools& hub, eng::Store& store, float appVers
         store.save("versionSave", appVersion);
         if (auto language = store.tryLoad<std::string>("language")) hub.language = *language;
     }
+    // A save is a file anyone can change: what it holds is kept to what the tables allow.
+    saved::keepProfileInBounds(sc, hub);
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -51,11 +52,51 @@ TEST(Options, RefusesBadInputWithAClearMessage) {
         {{"--seeds", "134,,7", "--report", "r"}, "--seeds needs whole numbers from 0 to 4294967295 with commas"},
         {{"--seeds", "1,2", "--simulate", "5", "--report", "r"}, "--seeds names 2 runs but --simulate asks for 5"},
         {{"--simulate", "5"}, "--simulate needs --report FILE"},
+        // An empty directory would mean the player's own save.
+        {{"--data-dir", ""}, "--data-dir needs a directory, got an empty name"},
+        {{"--screenshot", ""}, "--screenshot needs a file name, got an empty one"},
+        {{"--with-player-id"}, "--with-player-id only goes with --store-dump"},
     };
     for (const auto& c : cases) {
         const auto r = app::parseOptions(c.args);
         EXPECT_NE(r.error.find(c.message), std::string::npos) << c.args[0] << ": " << r.error;
     }
+}
+
+TEST(Options, TheDumpShowsThePlayerIdOnlyWhenAsked) {
+    EXPECT_FALSE(app::parseOptions({"--store-dump"}).options.withPlayerId);
+    const auto r = app::parseOptions({"--store-dump", "--with-player-id"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.withPlayerId);
+}
+
+// The data directory is made when missing; anything else in its place is an error naming it.
+TEST(Options, TheDataDirIsADirectoryOrCanBeMade) {
+    const test::TempDir dir;
+    dir.write("a-file", "x");
+    const std::string root = dir.path().string();
+    struct Case {
+        std::string dataDir;
+        const char* error;  // "" when all is well
+    };
+    const Case cases[] = {
+        {"", ""},  // none given: the default place
+        {root, ""},
+        {root + "/new/and/deeper", ""},
+        {root + "/a-file", "is not a directory"},
+        {root + "/a-file/below", "cannot be made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataDir);
+        const std::string error = app::prepareDataDir(c.dataDir);
+        if (*c.error == '\0') {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_NE(error.find(c.dataDir), std::string::npos) << error;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/new/and/deeper"));
 }
 
 }  // namespace

@@ -17,7 +17,15 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <atomic>
+#include <random>
 #include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "build_config.h"
 #include "engine/core/log.h"
@@ -60,6 +68,8 @@ const char* resultName(Result r) {
             return "recoveredFromBackup";
         case Result::unreadable:
             return "unreadable";
+        case Result::foreign:
+            return "foreign";
     }
     return "?";
 }
@@ -123,6 +133,37 @@ class StoreTest : public ::testing::Test {
             }
         }
         return out;
+    }
+
+    // A save file of the current version holding `payload`, as the store would write it.
+    static Bytes sealedFile(const std::string& password, const std::string& payload,
+                            std::uint16_t version = eng::savefile::formatVersion) {
+        using namespace eng::savefile;
+        Header header;
+        EXPECT_TRUE(eng::crypto::randomBytes(header.salt));
+        EXPECT_TRUE(eng::crypto::randomBytes(header.iv));
+        EXPECT_TRUE(eng::crypto::randomBytes(header.keyCheckIv));
+        const auto key = eng::crypto::deriveKey(password, header.salt, header.iterations);
+        EXPECT_TRUE(key);
+        if (!key) return {};
+        const auto label = eng::crypto::ByteView(reinterpret_cast<const std::uint8_t*>(keyCheckLabel.data()),
+                                                 keyCheckLabel.size());
+        const auto check = eng::crypto::seal(*key, header.keyCheckIv, label, {});
+        EXPECT_TRUE(check && check->size() == header.keyCheck.size());
+        if (!check) return {};
+        std::copy(check->begin(), check->end(), header.keyCheck.begin());
+        const auto full = encodeHeader(header);
+        Bytes head(full.begin(), full.end());
+        if (version == 1) head.resize(headerSizeV1);  // the layout of earlier builds: no key check
+        head[versionOffset] = static_cast<std::uint8_t>(version);
+        head[versionOffset + 1] = static_cast<std::uint8_t>(version >> 8);
+        const auto sealed = eng::crypto::seal(
+            *key, header.iv, head,
+            eng::crypto::ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+        EXPECT_TRUE(sealed);
+        if (!sealed) return {};
+        head.insert(head.end(), sealed->begin(), sealed->end());
+        return head;
     }
 
     test::TempDir dir;
@@ -390,7 +431,11 @@ TEST_F(StoreFile, AFreshStoreCreatesItsDirectoryAndWritesNothingUntilASave) {
     s.dataDir = dir.path() / "nested" / "deeper";
     ASSERT_EQ(store.open(s), Result::fresh);
     EXPECT_TRUE(fs::is_directory(s.dataDir));
-    EXPECT_TRUE(fs::is_empty(s.dataDir));
+    // Only the empty lock file that keeps a second game from writing.
+    std::vector<fs::path> entries(fs::directory_iterator(s.dataDir), fs::directory_iterator{});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].filename(), "profile.sav.lock");
+    EXPECT_EQ(fs::file_size(entries[0]), 0u);
     ASSERT_TRUE(store.save("a", 1));
     EXPECT_TRUE(fs::exists(s.dataDir / "profile.sav"));
     EXPECT_FALSE(fs::exists(s.dataDir / "profile.sav.tmp"));
@@ -399,15 +444,26 @@ TEST_F(StoreFile, AFreshStoreCreatesItsDirectoryAndWritesNothingUntilASave) {
 TEST_F(StoreFile, ASaveThatCannotBeWrittenKeepsTheValueAndTheOldFile) {
     Store store = reopen(Result::fresh);
     ASSERT_TRUE(store.save("x", 1));
-    // A directory where the temporary file goes makes the write fail.
-    fs::create_directories(tempFile() / "blocker");
-    lines.clear();
-    EXPECT_FALSE(store.save("x", 2));
+    {
+        // A full disk, as far as this process can tell: no file may grow past a few bytes.
+        // (A read-only directory would not do: the tests may run as root.)
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit tiny = old;
+        tiny.rlim_cur = 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        lines.clear();
+        const bool saved = store.save("x", 2);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(saved);
+    }
     EXPECT_TRUE(logged(tempFile().string()));
+    EXPECT_FALSE(fs::exists(tempFile()));
     EXPECT_EQ(store.load<std::int32_t>("x"), 2);
     EXPECT_EQ(reopen(Result::loaded).load<std::int32_t>("x"), 1);
 
-    fs::remove_all(tempFile());
     ASSERT_TRUE(store.save("y", 3));
     const Store again = reopen(Result::loaded);
     EXPECT_EQ(again.load<std::int32_t>("x"), 2);
@@ -457,11 +513,14 @@ std::vector<Damage> damages() {
     auto fixed = [](std::size_t v) { return [v](std::size_t) { return v; }; };
     return {
         flipByte("magic", fixed(0)),
-        flipByte("version", fixed(versionOffset)),
         flipByte("iterationsLow", fixed(iterationsOffset)),
         flipByte("iterationsHigh", fixed(iterationsOffset + 3)),
         flipByte("salt", fixed(saltOffset + 5)),
         flipByte("iv", fixed(ivOffset + 11)),
+        // A damaged key check must not pass for another password: the backup, with the same
+        // salt, opens under the key, so the main file was this player's.
+        flipByte("keyCheckIv", fixed(keyCheckIvOffset + 2)),
+        flipByte("keyCheck", fixed(keyCheckOffset + 7)),
         flipByte("ciphertextFirst", fixed(headerSize)),
         flipByte("ciphertextMiddle", [](std::size_t n) { return (headerSize + n) / 2; }),
         flipByte("tagLast", [](std::size_t n) { return n - 1; }),
@@ -590,11 +649,16 @@ TEST_F(StoreRecovery, AWrongPasswordFailsCleanlyAndTheRightOneStillOpens) {
         Store store;
         Result result = Result::loaded;
         EXPECT_NO_THROW(result = store.open(settings("not-the-password-5150")));
-        EXPECT_EQ(result, Result::unreadable);
+        EXPECT_EQ(resultName(result), std::string("foreign"));
         EXPECT_TRUE(store.keysAndTypes().empty());
         EXPECT_TRUE(logged(mainFile().string()));
         EXPECT_FALSE(logged("not-the-password-5150"));
+        // Another build's save is never written over.
+        EXPECT_FALSE(store.save("generation", 99));
+        EXPECT_EQ(store.load<std::int32_t>("generation"), 99);
+        EXPECT_EQ(store.saveBlock(), Store::SaveBlock::foreign);
     }
+    EXPECT_TRUE(asideContents().empty());
     EXPECT_EQ(readBytes(mainFile()), main);
     EXPECT_EQ(readBytes(backupFile()), backup);
     EXPECT_EQ(reopen(Result::loaded).load<std::int32_t>("generation"), 2);
@@ -619,7 +683,14 @@ TEST_F(StoreRecovery, ContentsThatAreNotAValidSaveFallBackToTheBackup) {
         {"not json", "this is not json", Result::recoveredFromBackup},
         {"no values", "{}", Result::recoveredFromBackup},
         {"values not an object", R"({"values":[1]})", Result::recoveredFromBackup},
-        {"unknown type", R"({"values":{"k":{"type":"int64","value":1}}})",
+        // A type a newer build added: this build cannot read the file, but that one can.
+        {"unknown type", R"({"values":{"k":{"type":"int64","value":1}}})", Result::foreign},
+        // Numbers no double holds: nlohmann throws out_of_range, not a parse error.
+        {"number beyond double", R"({"values":{"k":{"type":"float","value":1e309}}})",
+         Result::recoveredFromBackup},
+        {"int beyond double", R"({"values":{"k":{"type":"int","value":-1e400}}})",
+         Result::recoveredFromBackup},
+        {"huge integer", R"({"values":{"k":{"type":"int","value":184467440737095516150}}})",
          Result::recoveredFromBackup},
         {"fraction as int", R"({"values":{"k":{"type":"int","value":1.5}}})",
          Result::recoveredFromBackup},
@@ -643,22 +714,13 @@ TEST_F(StoreRecovery, ContentsThatAreNotAValidSaveFallBackToTheBackup) {
         }
         writeBytes(backupFile(), goodBackup);
 
-        eng::savefile::Header header;
-        ASSERT_TRUE(eng::crypto::randomBytes(header.salt));
-        ASSERT_TRUE(eng::crypto::randomBytes(header.iv));
-        const auto key = eng::crypto::deriveKey(kPassword, header.salt, header.iterations);
-        ASSERT_TRUE(key);
-        const auto head = eng::savefile::encodeHeader(header);
-        const auto sealed = eng::crypto::seal(
-            *key, header.iv, head,
-            eng::crypto::ByteView(reinterpret_cast<const std::uint8_t*>(c.payload.data()),
-                                  c.payload.size()));
-        ASSERT_TRUE(sealed);
-        Bytes file(head.begin(), head.end());
-        file.insert(file.end(), sealed->begin(), sealed->end());
-        writeBytes(mainFile(), file);
+        writeBytes(mainFile(), sealedFile(kPassword, c.payload));
 
         const Store store = reopen(c.expected);
+        if (c.expected == Result::foreign) {
+            EXPECT_FALSE(store.exists("generation"));
+            continue;
+        }
         EXPECT_EQ(store.load<std::int32_t>("generation"), c.expected == Result::loaded ? 9 : 1);
     }
 }
@@ -712,6 +774,303 @@ TEST_F(StoreRecovery, ACrashDuringASaveLosesNothing) {
         EXPECT_EQ(store.load<std::int32_t>("generation"), 4);
         EXPECT_EQ(store.load<std::string>("note"), "日本語のメモ");
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saves this build cannot read: kept as they are, never written over, found again later
+
+TEST_F(StoreRecovery, ASaveOfAnEarlierBuildOpensAndIsRewrittenInTheCurrentLayout) {
+    fs::create_directories(mainFile().parent_path());
+    writeBytes(mainFile(), sealedFile(kPassword, R"({"values":{"generation":{"type":"int","value":5}}})", 1));
+    {
+        Store store = reopen(Result::loaded);
+        EXPECT_EQ(store.load<std::int32_t>("generation"), 5);
+        ASSERT_TRUE(store.save("generation", 6));
+    }
+    const Bytes rewritten = readBytes(mainFile());
+    ASSERT_GE(rewritten.size(), eng::savefile::minimumFileSize);
+    EXPECT_EQ(rewritten[eng::savefile::versionOffset], eng::savefile::formatVersion);
+    EXPECT_EQ(reopen(Result::loaded).load<std::int32_t>("generation"), 6);
+    // And under another password the new layout says so, rather than looking damaged.
+    Store other;
+    EXPECT_EQ(resultName(other.open(settings("another-build-3141"))), std::string("foreign"));
+}
+
+// What fixes the cause of each: the file must then open exactly as it was before.
+struct Unreadable {
+    const char* name;
+    std::function<void(StoreTest&)> cause;
+    std::function<void(StoreTest&)> fix;
+};
+
+void setVersion(const fs::path& file, std::uint16_t version) {
+    Bytes b = readBytes(file);
+    b[eng::savefile::versionOffset] = static_cast<std::uint8_t>(version);
+    b[eng::savefile::versionOffset + 1] = static_cast<std::uint8_t>(version >> 8);
+    writeBytes(file, b);
+}
+
+TEST_F(StoreRecovery, ASaveThisBuildCannotReadIsKeptUntouchedAndReadAgainOnceItCan) {
+    const Unreadable cases[] = {
+        {"written by a newer build",
+         [](StoreTest& t) { setVersion(t.mainFile(), eng::savefile::formatVersion + 1); },
+         [](StoreTest& t) { setVersion(t.mainFile(), eng::savefile::formatVersion); }},
+        {"both files of a newer build",
+         [](StoreTest& t) {
+             setVersion(t.mainFile(), 0x4000);
+             setVersion(t.backupFile(), 0x4000);
+         },
+         [](StoreTest& t) {
+             setVersion(t.mainFile(), eng::savefile::formatVersion);
+             setVersion(t.backupFile(), eng::savefile::formatVersion);
+         }},
+        {"holding a type of a newer build",
+         [](StoreTest& t) {
+             writeBytes(t.tempFile(), readBytes(t.mainFile()));  // the real save, kept by the test
+             writeBytes(t.mainFile(), sealedFile(kPassword, R"({"values":{"k":{"type":"int128","value":1}}})"));
+         },
+         [](StoreTest& t) {
+             // The newer build's file stays; the test puts the real one back to show it opens.
+             writeBytes(t.mainFile(), readBytes(t.tempFile()));
+             fs::remove(t.tempFile());
+         }},
+        {"main file written under another password, backup gone",
+         [](StoreTest& t) {
+             fs::remove(t.backupFile());
+             writeBytes(t.tempFile(), readBytes(t.mainFile()));
+             writeBytes(t.mainFile(), sealedFile("another-build-2718", R"({"values":{}})"));
+         },
+         [](StoreTest& t) { fs::rename(t.tempFile(), t.mainFile()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mainFile().parent_path());
+        writeTwoGenerations();
+        c.cause(*this);
+        const Bytes main = readBytes(mainFile());
+        const Bytes backup = fs::exists(backupFile()) ? readBytes(backupFile()) : Bytes();
+        // The test's own copy of the real save must not be taken for a left-over temporary file.
+        const fs::path kept = dir.path() / "kept";
+        if (fs::exists(tempFile())) fs::rename(tempFile(), kept);
+        {
+            Store store = reopen(Result::foreign);
+            EXPECT_TRUE(store.keysAndTypes().empty());
+            EXPECT_EQ(store.saveBlock(), Store::SaveBlock::foreign);
+            EXPECT_FALSE(store.save("generation", 7));
+            EXPECT_FALSE(store.save("other", 1));
+            EXPECT_EQ(store.load<std::int32_t>("generation"), 7);  // play goes on in memory
+        }
+        EXPECT_EQ(readBytes(mainFile()), main);
+        if (!backup.empty()) {
+            EXPECT_EQ(readBytes(backupFile()), backup);
+        }
+        EXPECT_TRUE(asideContents().empty());
+        if (fs::exists(kept)) fs::rename(kept, tempFile());
+        c.fix(*this);
+        EXPECT_EQ(reopen(Result::loaded).load<std::int32_t>("generation"), 2);
+    }
+}
+
+// Runs `body` in a child process without root's powers, so that file permissions hold there
+// too; the child's exit code comes back (0 when `body` returned true).
+int asAnotherUser(const std::function<bool()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        bool ok = true;
+        if (::geteuid() == 0) ok = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(ok ? (body() ? 0 : 1) : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST_F(StoreRecovery, ASaveThatCannotBeReadForItsPermissionsIsKeptUntilItCanBe) {
+    writeTwoGenerations();
+    const Bytes main = readBytes(mainFile());
+    const Bytes backup = readBytes(backupFile());
+    // The directories on the way must be open to the other user; the two files are not.
+    for (fs::path p = mainFile().parent_path(); p != p.root_path(); p = p.parent_path()) {
+        std::error_code ec;
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add, ec);
+        if (p == dir.path().parent_path()) break;
+    }
+    fs::permissions(mainFile().parent_path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(mainFile(), fs::perms::none);
+    fs::permissions(backupFile(), fs::perms::none);
+    const auto s = settings();
+    const int unreadable = asAnotherUser([&] {
+        Store store;
+        return store.open(s) == Result::foreign && !store.save("generation", 9) &&
+               store.saveBlock() == Store::SaveBlock::foreign;
+    });
+    EXPECT_EQ(unreadable, 0);
+    EXPECT_EQ(readBytes(mainFile()), main);
+    EXPECT_EQ(readBytes(backupFile()), backup);
+    EXPECT_TRUE(asideContents().empty());
+
+    fs::permissions(mainFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(backupFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    const int readable = asAnotherUser([&] {
+        Store store;
+        return store.open(s) == Result::loaded && store.load<std::int32_t>("generation") == 2;
+    });
+    EXPECT_EQ(readable, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What stands in the way of a write
+
+TEST_F(StoreFile, WhateverStandsWhereTheSaveIsWrittenIsMovedAsideAndNoLinkIsFollowed) {
+    struct Case {
+        const char* name;
+        std::function<void(StoreTest&, const fs::path& outside)> place;
+        const char* inTheWay;  // what is moved aside to <name>.in-the-way-1, if anything
+    };
+    const Case cases[] = {
+        {"a directory at the temporary file",
+         [](StoreTest& t, const fs::path&) { t.dir.write("data/profile.sav.tmp/inside.txt", "mine"); },
+         "profile.sav.tmp"},
+        {"a directory at the backup",
+         [](StoreTest& t, const fs::path&) { t.dir.write("data/profile.sav.bak/inside.txt", "mine"); },
+         "profile.sav.bak"},
+        {"a dangling link at the temporary file",
+         [](StoreTest& t, const fs::path& outside) { fs::create_symlink(outside, t.tempFile()); }, nullptr},
+        {"a link to a file outside at the temporary file",
+         [](StoreTest& t, const fs::path& outside) {
+             writeBytes(outside, Bytes{'k', 'e', 'e', 'p'});
+             fs::create_symlink(outside, t.tempFile());
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mainFile().parent_path());
+        const fs::path outside = dir.path() / "outside.txt";
+        fs::remove(outside);
+        const bool outsideExisted = [&] {
+            Store store = reopen(Result::fresh);
+            EXPECT_TRUE(store.save("generation", 1));
+            c.place(*this, outside);
+            return fs::exists(outside);
+        }();
+        {
+            // Placed after the open too, so it stands in the way of the write itself.
+            Store store = reopen(Result::loaded);
+            if (!fs::exists(tempFile()) && !fs::is_symlink(tempFile()) && !fs::is_directory(backupFile()))
+                c.place(*this, outside);
+            EXPECT_TRUE(store.save("generation", 2));
+            EXPECT_TRUE(store.save("generation", 3));
+        }
+        EXPECT_EQ(reopen(Result::loaded).load<std::int32_t>("generation"), 3);
+        if (outsideExisted) {
+            EXPECT_EQ(readBytes(outside), (Bytes{'k', 'e', 'e', 'p'}));
+        } else {
+            EXPECT_FALSE(fs::exists(outside));
+        }
+        if (c.inTheWay) {
+            const fs::path moved = mainFile().parent_path() / (std::string(c.inTheWay) + ".in-the-way-1");
+            EXPECT_EQ(readBytes(moved / "inside.txt"), (Bytes{'m', 'i', 'n', 'e'}));
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backupFile())));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two games on one directory
+
+TEST_F(StoreFile, ASecondGameOnTheSameDirectoryReadsTheSaveButNeverWritesIt) {
+    Store first = reopen(Result::fresh);
+    ASSERT_TRUE(first.save("generation", 1));
+    // A write of the first game's, on its way, must not be taken for a crash's leftover.
+    writeBytes(tempFile(), Bytes{'w', 'i', 'p'});
+    {
+        Store second = reopen(Result::loaded);
+        EXPECT_EQ(second.saveBlock(), Store::SaveBlock::inUse);
+        EXPECT_EQ(second.load<std::int32_t>("generation"), 1);
+        EXPECT_TRUE(fs::exists(tempFile()));
+        EXPECT_FALSE(second.save("generation", 50));
+        fs::remove(tempFile());
+        ASSERT_TRUE(first.save("generation", 2));
+        EXPECT_FALSE(second.save("generation", 51));
+    }
+    EXPECT_EQ(reopen(Result::loaded).load<std::int32_t>("generation"), 2);
+    EXPECT_TRUE(first.save("generation", 3));
+    // Once the first game is gone, the next one writes.
+    first = Store();
+    Store third = reopen(Result::loaded);
+    EXPECT_EQ(third.saveBlock(), Store::SaveBlock::none);
+    EXPECT_EQ(third.load<std::int32_t>("generation"), 3);
+    EXPECT_TRUE(third.save("generation", 4));
+}
+
+// ---------------------------------------------------------------------------------------------
+// kill -9 in the middle of saving
+
+// A child (store_burst) saves a rising generation as fast as it can and tells the parent,
+// through a pipe, each one whose save() returned. The parent kills it at a random moment of that
+// burst and looks at the disk: the profile (or its backup) must open every time, holding a
+// generation at least as new as the last one reported saved, and never newer than the one being
+// saved. Nothing depends on when the kill lands, only on what is on disk after it.
+TEST_F(StoreRecovery, KilledAtRandomMomentsOfASaveBurstTheProfileIsAlwaysIntact) {
+    constexpr int kKills = 200;
+    std::mt19937 random(20240601u);
+    const auto s = settings();
+    int fromBackup = 0;
+    std::int32_t confirmed = 0;  // the generation found on disk after the last kill
+    {
+        Store store = reopen(Result::fresh);
+        ASSERT_TRUE(store.save("generation", std::int32_t{0}));
+        ASSERT_TRUE(store.save("padding", std::string(4000, 'x')));  // a profile's size
+    }
+    for (int kill = 0; kill < kKills; ++kill) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        const std::string dataDir = s.dataDir.string(), from = std::to_string(confirmed);
+        std::string program = IDOLGUARD_STORE_BURST;
+        char* args[] = {program.data(), const_cast<char*>(dataDir.c_str()), const_cast<char*>(kPassword),
+                        const_cast<char*>(from.c_str()), nullptr};
+        pid_t child = 0;
+        const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        ASSERT_EQ(spawned, 0) << program;
+
+        // Wait for a random number of finished saves, then a random spin more, then kill.
+        const int saves = std::uniform_int_distribution<int>(1, 4)(random);
+        std::int32_t reported = confirmed;
+        for (int i = 0; i < saves; ++i) {
+            std::int32_t g = 0;
+            if (::read(pipeFds[0], &g, sizeof g) != sizeof g) break;
+            reported = g;
+        }
+        const int spin = std::uniform_int_distribution<int>(0, 300000)(random);
+        std::atomic<int> spun{0};
+        for (int i = 0; i < spin; ++i) spun.store(i, std::memory_order_relaxed);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself, code " << WEXITSTATUS(status);
+        for (std::int32_t g = 0; ::read(pipeFds[0], &g, sizeof g) == sizeof g;) reported = g;
+        ::close(pipeFds[0]);
+
+        Store store;
+        const Result r = store.open(s);
+        ASSERT_TRUE(r == Result::loaded || r == Result::recoveredFromBackup)
+            << "kill " << kill << ": " << resultName(r);
+        if (r == Result::recoveredFromBackup) ++fromBackup;
+        const auto g = store.tryLoad<std::int32_t>("generation");
+        ASSERT_TRUE(g) << "kill " << kill;
+        EXPECT_GE(*g, reported) << "kill " << kill << ": a save that returned was lost";
+        EXPECT_LE(*g, reported + 1) << "kill " << kill;
+        EXPECT_EQ(store.load<std::string>("padding").size(), 4000u);
+        confirmed = *g;
+    }
+    RecordProperty("opened from the backup", fromBackup);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <sstream>
+#include <type_traits>
+#include <variant>
 #include <optional>
 #include <tuple>
 
@@ -205,6 +209,90 @@ TEST_F(BattleTest, AResumedRunGoesOnWithTheNextElite) {
         EXPECT_EQ(battle.enemyNow.back()->id, c.elite);
         scene().destroy(battle.node());
         frames(1);
+    }
+}
+
+// What a resumed run uses, read back from the battle once its wave has begun.
+std::string describeResumedRun(game::gameControl& b) {
+    std::ostringstream out;
+    auto list = [&out](const char* name, const auto& values) {
+        out << name << " {";
+        for (const auto& v : values) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::array<int, 2>>)
+                out << " " << v[0] << ":" << v[1];
+            else
+                out << " " << v;
+        }
+        out << " }\n";
+    };
+    out << "gameMode " << b.gameMode << "\nwaveNum " << b.waveNum << "\nbloodNow " << b.statueNow->bloodNow
+        << "\nbloodMax " << b.statueNow->bloodMax << "\nringNum " << b.ringNum << "\ncoinNum " << b.coinNum
+        << "\nexpNum " << b.expNum << "\nwave5Boss " << b.wave5Boss << "\nshuaCount " << b.shuaCount << "\n";
+    list("talents", b.battleTalentLevel);
+    list("curses", b.battleScullLevel);
+    list("weatherEnergy", b.weatherEnergy);
+    list("hand", b.handSkillPack);
+    list("statue", b.statueSkillPack);
+    list("elite", b.elite);
+    list("enemyBless", b.enemyBless);
+    list("challenge", b.challenge);
+    return out.str();
+}
+
+// A saved run whose values were changed on disk plays as the nearest run the tables allow: the
+// same announcement, the same wave, the same number of enemies as a save holding that run.
+TEST_F(BattleTest, AResumedRunKeepsEditedValuesToWhatTheTablesAllow) {
+    using Values = std::vector<std::pair<std::string, eng::StoreValue>>;
+    std::vector<std::int32_t> mostCurses, mostTalents;
+    for (const auto& [id, curse] : hub->curseConfig) mostCurses.push_back(curse.maxLevel);
+    for (const auto& [id, talent] : hub->talentConfig) mostTalents.push_back(static_cast<int>(talent.cost.size()));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        const char* what;
+        Values edited;  // written over a good saved run
+        Values meant;   // the run it must play as
+    };
+    const Case cases[] = {
+        {"curse levels of 99999", {{"battleScullLevel", eng::IntList{std::vector<std::int32_t>(mostCurses.size(), 99999)}}},
+         {{"battleScullLevel", eng::IntList{mostCurses}}}},
+        {"talent levels out of range and too many",
+         {{"battleTalentLevel", eng::IntList{std::vector<std::int32_t>(mostTalents.size() + 5, most)}}},
+         {{"battleTalentLevel", eng::IntList{mostTalents}}}},
+        {"the largest wave number", {{"waveNum", most}}, {{"waveNum", 20}}},
+        {"the largest endless wave number", {{"gameMode", 1}, {"waveNum", most}}, {{"gameMode", 1}, {"waveNum", 100'000}}},
+        {"a negative wave number", {{"waveNum", least}}, {{"waveNum", 0}}},
+        {"an unknown mode", {{"gameMode", 7}}, {{"gameMode", 1}}},
+        {"weather energy not a number and out of range", {{"weatherEnergy", eng::FloatArray{{nan, 1e30f, -5}}}},
+         {{"weatherEnergy", eng::FloatArray{{0, 1000, 0}}}}},
+        {"more health than the statue holds", {{"bloodNow", most}}, {{"bloodNow", 600}}},
+        {"a statue of no health", {{"bloodMax", 0}, {"bloodNow", least}}, {{"bloodMax", 1}, {"bloodNow", 1}}},
+        {"currencies past any run", {{"ringNum", most}, {"coinNum", least}, {"expNumGame", most}},
+         {{"ringNum", 1'000'000'000}, {"coinNum", 0}, {"expNumGame", 1'000'000'000}}},
+        {"skills unknown or of levels past the third",
+         {{"handSkillPack", eng::IntArrayList{{{1001, 99}, {424242, 1}}}}, {"statueSkillPack", eng::IntArrayList{{{-7, 0}}}}},
+         {{"handSkillPack", eng::IntArrayList{{{1001, 2}}}}, {"statueSkillPack", eng::IntArrayList{}}}},
+        {"an unknown fifth-wave boss", {{"wave5Boss", 7}}, {{"wave5Boss", 300}}},
+        {"unknown elites and enemy blessings",
+         {{"elite", eng::IntList{{205, 424242, 201}}}, {"enemyBless", eng::IntList{{7, 99, -1}}}},
+         {{"elite", eng::IntList{{205, 201}}}, {"enemyBless", eng::IntList{{7}}}}},
+        {"challenges past the last", {{"challenge", eng::IntList{{most, least, 1, 0}}}}, {{"challenge", eng::IntList{{3, 0, 1, 0}}}}},
+    };
+    auto resume = [&](const Values& values) {
+        saveARun(game->store(), 6);
+        for (const auto& [key, value] : values) std::visit([&](const auto& v) { game->store().save(key, v); }, value);
+        auto& battle = start(0, {}, true);
+        battle.newWaveTipsNode->child("startButton")->getComponent<eng::Button>()->onClick.invoke();
+        frames(2);
+        const std::string run = describeResumedRun(battle);
+        scene().destroy(battle.node());
+        frames(1);
+        return run;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(resume(c.edited), resume(c.meant));
     }
 }
 

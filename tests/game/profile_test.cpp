@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <variant>
+
 #include "engine/store/store.h"
 #include "game/persistence/profile_store.h"
 #include "build_config.h"
@@ -114,6 +119,131 @@ TEST_F(Profile, ExperienceIsSpentOnlyWhenThereIsEnough) {
         sc->changeExpNum(1, 100, c.useRatio);
         EXPECT_EQ(sc->expNum, c.gained) << c.hard << " " << c.useRatio;
     }
+}
+
+// What the profile holds once loaded, as the home screen and a new run use it.
+std::string describeProfile(const game::startControl& sc) {
+    std::ostringstream out;
+    auto list = [&out](const char* name, const auto& values) {
+        out << name << " {";
+        for (const auto& v : values) out << " " << v;
+        out << " }\n";
+    };
+    out << "guideStep " << sc.guideStep << "\nhardCompleteNow " << sc.hardCompleteNow << "\nhardSetNow "
+        << sc.hardSetNow << "\nendlessHigh " << sc.endlessHigh << "\nbgmVolume " << sc.bgmVolume << "\nsfxVolume "
+        << sc.sfxVolume << "\nadsStoneTimes " << sc.adsStoneTimes << "\nscullNum " << sc.scullNum << "\nstoneNum "
+        << sc.stoneNum << "\nexpNum " << sc.expNum << "\n";
+    list("talentLevel", sc.talentLevel);
+    list("scullLevel", sc.scullLevel);
+    list("numCount", sc.numCount);
+    out << "startSkillPack {";
+    for (const auto& card : sc.startSkillPack) {
+        out << " [";
+        for (int v : card) out << " " << v;
+        out << " ]";
+    }
+    out << " }\nachieveState {";
+    for (const auto& [id, state] : sc.achieveState) out << " " << id << ":" << state;
+    out << " }\n";
+    return out.str();
+}
+
+// A profile whose values were changed on disk loads as the nearest profile the tables allow.
+TEST_F(Profile, EditedValuesAreKeptToWhatTheTablesAllow) {
+    using Values = std::vector<std::pair<std::string, eng::StoreValue>>;
+    std::vector<std::int32_t> mostCurses, mostTalents;
+    int allSkulls = 0;
+    for (const auto& [id, curse] : hub->curseConfig) {
+        mostCurses.push_back(curse.maxLevel);
+        allSkulls += curse.maxLevel;
+    }
+    for (const auto& [id, talent] : hub->talentConfig) mostTalents.push_back(static_cast<int>(talent.cost.size()));
+    const int difficulties = static_cast<int>(hub->constConfig.at(0).hardScullStep.size());
+    const int skill = hub->selfSkillConfig.begin()->first;
+    const int achievement = hub->achieveConfig.begin()->first;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        const char* what;
+        Values edited;
+        Values meant;
+    };
+    const Case cases[] = {
+        {"curse levels of 99999 and skulls to match",
+         {{"scullLevel", eng::IntList{std::vector<std::int32_t>(mostCurses.size(), 99999)}}, {"scullNum", most}},
+         {{"scullLevel", eng::IntList{mostCurses}}, {"scullNum", allSkulls}}},
+        {"negative and too many talent levels",
+         {{"talentLevel", eng::IntList{std::vector<std::int32_t>(mostTalents.size() + 3, least)}}},
+         {{"talentLevel", eng::IntList{std::vector<std::int32_t>(mostTalents.size(), 0)}}}},
+        {"talent levels past the last", {{"talentLevel", eng::IntList{std::vector<std::int32_t>(mostTalents.size(), most)}}},
+         {{"talentLevel", eng::IntList{mostTalents}}}},
+        {"volumes not a number", {{"bgmVolume", nan}, {"sfxVolume", nan}}, {{"bgmVolume", 1.0f}, {"sfxVolume", 1.0f}}},
+        {"volumes out of range", {{"bgmVolume", -3.0f}, {"sfxVolume", 1e30f}}, {{"bgmVolume", 0.0f}, {"sfxVolume", 1.0f}}},
+        {"a tutorial step past the last", {{"guideStep", 99}}, {{"guideStep", 3}}},
+        {"difficulties past the hardest", {{"hardSetNow", most}, {"hardCompleteNow", least}},
+         {{"hardSetNow", difficulties}, {"hardCompleteNow", -1}}},
+        {"currencies past any run", {{"stoneNum", most}, {"expNum", least}, {"endlessHigh", most}, {"adsStoneTimes", least}},
+         {{"stoneNum", 1'000'000'000}, {"expNum", 0}, {"endlessHigh", 1'000'000'000}, {"adsStoneTimes", 0}}},
+        {"start cards of unknown skills or the wrong form",
+         {{"startSkillPack", eng::IntArrayList{{{skill, 1, -4, most}, {424242, 1, 0, 0}, {skill, 1}}}}},
+         {{"startSkillPack", eng::IntArrayList{{{skill, 1, 0, 1'000'000'000}}}}}},
+        {"achievements unknown or of another state",
+         {{"achieveState", eng::IntMap{{{achievement, 99}, {424242, 1}}}}},
+         {{"achieveState", eng::IntMap{{{achievement, 2}}}}}},
+        {"a counter list of the wrong length", {{"numCount", eng::IntArray{{least, 3}}}},
+         {{"numCount", eng::IntArray{{0, 3, 0, 0, 0, 0, 0, 0}}}}},
+    };
+    const float version = game::versionNumber(build::version);
+    auto load = [&](const Values& values) {
+        for (const auto& [key, value] : values) std::visit([&](const auto& v) { store().save(key, v); }, value);
+        launch(version);
+        return describeProfile(*sc);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(c.edited), load(c.meant));
+    }
+}
+
+// Through the file and a later start of the game: curse levels of 99999 and volumes that are not
+// numbers give a run of the hardest curses at full volume, not thousands of enemies.
+TEST_F(Profile, ALaterStartPlaysAnEditedSaveWithinTheTables) {
+    std::vector<std::int32_t> mostCurses;
+    for (const auto& [id, curse] : hub->curseConfig) mostCurses.push_back(curse.maxLevel);
+    // Wave 1 begins at once; its number of enemies grows with the seventh curse.
+    auto enemiesOfTheFirstWave = [this] {
+        auto& battle = start(0);
+        const int count = battle.shuaCount;
+        scene().destroy(battle.node());
+        frames(1);
+        return count;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    store().save("guideStep", std::int32_t{3});  // past the tutorial, in the file too
+    store().save("scullLevel", eng::IntList{mostCurses});
+    launch(game::versionNumber(build::version));
+    const int hardest = enemiesOfTheFirstWave();
+
+    store().save("scullLevel", eng::IntList{std::vector<std::int32_t>(mostCurses.size(), 99999)});
+    store().save("bgmVolume", nan);
+    store().save("sfxVolume", nan);
+    const std::string dataDir = game->store().mainFile().parent_path().string();
+    game.reset();
+    app::Options o;
+    o.headless = true;
+    o.seed = 7;
+    o.dataDir = dataDir;
+    game = std::make_unique<app::App>(o);
+    ASSERT_TRUE(game->init());
+    hub = game::Tools::tools;
+    sc = scene().find("startGame")->getComponent<game::startControl>();
+    sc->startUp(false);
+    ASSERT_TRUE(std::isnan(store().load<float>("bgmVolume"))) << "the file kept what was written";
+    EXPECT_EQ(sc->scullLevel, std::vector<int>(mostCurses.begin(), mostCurses.end()));
+    EXPECT_FLOAT_EQ(sc->bgmVolume, 1);
+    EXPECT_FLOAT_EQ(sc->effectsVolume(), 1);
+    EXPECT_EQ(enemiesOfTheFirstWave(), hardest);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "build_config.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
@@ -8,6 +13,17 @@
 namespace {
 
 using test::BattleTest;
+
+// The build's gift codes as the player types them (tests/CMakeLists.txt passes the build
+// settings in): the game itself holds only their digests.
+std::vector<std::string> codesOf(const std::string& commaSeparated) {
+    std::vector<std::string> codes;
+    std::stringstream in(commaSeparated);
+    for (std::string code; std::getline(in, code, ',');) codes.push_back(code);
+    return codes;
+}
+const std::vector<std::string> kStoneCodes = codesOf(IDOLGUARD_TEST_STONE_CODES);
+const std::vector<std::string> kExperienceCodes = codesOf(IDOLGUARD_TEST_EXPERIENCE_CODES);
 
 class Settings : public BattleTest {
 protected:
@@ -31,22 +47,46 @@ protected:
 };
 
 TEST_F(Settings, GiftCodesPayOncePerProfile) {
+    ASSERT_EQ(kStoneCodes.size(), 10u);
+    ASSERT_EQ(kExperienceCodes.size(), 10u);
     open();
     sc->stoneNum = 0;
     sc->expNum = 0;
-    std::string lower = build::charCodes[0];
+    std::string lower = kStoneCodes[0];
     for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
-    redeem(lower);  // codes are matched exactly, case included
-    EXPECT_EQ(tip(), hub->getLocalString("cantMatch"));
-    EXPECT_EQ(sc->stoneNum, 0);
-    redeem(build::charCodes[0]);
+    std::string oneDigitOff = kExperienceCodes[3];
+    oneDigitOff.back() = oneDigitOff.back() == '9' ? '0' : static_cast<char>(oneDigitOff.back() + 1);
+    // Codes are matched exactly, case and every character included; nor is the salt or a digest a
+    // code.
+    for (const std::string& wrong : {lower, oneDigitOff, kStoneCodes[0].substr(0, 7), std::string(),
+                                     std::string(build::giftCodeSalt), std::string(build::stoneCodeDigests[0])}) {
+        SCOPED_TRACE(wrong);
+        redeem(wrong);
+        EXPECT_EQ(tip(), hub->getLocalString("cantMatch"));
+        EXPECT_EQ(sc->stoneNum, 0);
+        EXPECT_EQ(sc->expNum, 0);
+    }
+    redeem(kStoneCodes[0]);
     EXPECT_EQ(sc->stoneNum, 10);
-    redeem(build::numCodes[3]);
+    redeem(kExperienceCodes[3]);
     EXPECT_EQ(sc->expNum, 1000);
-    redeem(build::charCodes[0]);
-    EXPECT_EQ(sc->stoneNum, 10);
+    redeem(kStoneCodes[9]);
+    EXPECT_EQ(sc->stoneNum, 20);
+    redeem(kStoneCodes[0]);
+    EXPECT_EQ(sc->stoneNum, 20);
     EXPECT_EQ(tip(), hub->getLocalString("haveMatched"));
-    EXPECT_EQ(game->store().load<eng::StringList>("codeDoneList").values.size(), 2u);
+    EXPECT_EQ(game->store().load<eng::StringList>("codeDoneList").values.size(), 3u);
+}
+
+// The game's binary holds the digests of its gift codes, never a code itself.
+TEST(GiftCodes, NoCodeStandsInTheGameBinary) {
+    std::ifstream file(IDOLGUARD_GAME_BINARY, std::ios::binary);
+    ASSERT_TRUE(file) << IDOLGUARD_GAME_BINARY;
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 1'000'000u);
+    EXPECT_NE(bytes.find(build::stoneCodeDigests[0]), std::string::npos) << "the search itself finds text";
+    for (const auto* codes : {&kStoneCodes, &kExperienceCodes})
+        for (const std::string& code : *codes) EXPECT_EQ(bytes.find(code), std::string::npos) << code;
 }
 
 TEST_F(Settings, OpeningStoresNothingAndChangesStoreAtOnce) {
