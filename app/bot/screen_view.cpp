@@ -152,7 +152,7 @@ void ScreenReader::readField(ScreenView& view) {
 namespace {
 
 // A soldier's bar and name float over its head: the nearest of them above its feet is its own.
-constexpr float kOverHeadReach = 560;  // screen pixels up from the feet (a rider is tall)
+constexpr float kOverHeadReach = 900;  // screen pixels up from the feet (the boss of wave 15 is taller than the screen)
 constexpr float kOverHeadSide = 70;    // screen pixels to either side
 
 struct OverHead {

@@ -166,7 +166,9 @@ TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
     battle.setAEnemy(307, {-6, 5, 0});
     battle.setAEnemy(308, {6, 5, 0});
     battle.setAEnemy(0, {0, 8, 0});
+    battle.setAEnemy(306, {-3, 1, 0});  // the boss of wave 15, drawn taller than half the screen
     const auto down = battle.enemyNow[0], standing = battle.enemyNow[1], plain = battle.enemyNow[2];
+    const auto boss = battle.enemyNow[3];
     for (int f = 0; f < 120 && !(down->inScreen && down->activeState); ++f) {
         battle.enemyReSort();
         frames(1);
@@ -175,8 +177,10 @@ TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
     ASSERT_EQ(down->_playerState, game::enemyObj::PlayerState::dying) << "the rider is down, not dead";
     // One health left of a boss's worth: the bar looks empty, but the rider still fights (a run
     // once stood for good before a boss the bot took for down).
-    standing->bloodMax = 28'800;
-    standing->changeBlood(5, 1);
+    for (const auto& fighter : {standing, boss}) {
+        fighter->bloodMax = 28'800;
+        fighter->changeBlood(5, 13);
+    }
     frames(1);
 
     const bot::ScreenView view = look();
@@ -191,6 +195,7 @@ TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
     EXPECT_TRUE(seen(view.marked, *standing));
     EXPECT_TRUE(seen(view.enemies, *plain));
     EXPECT_FALSE(seen(view.marked, *plain));
+    EXPECT_TRUE(seen(view.marked, *boss)) << "a tall boss's name, far over its feet, is still its own";
 }
 
 // The simulator's totals: wins over the settled runs, the losses by wave and foe, and each card's

@@ -21,6 +21,13 @@
 
 namespace {
 
+// The build's first stone code as a player types it (tests/CMakeLists.txt passes the build
+// settings in; the game holds only digests).
+std::string firstStoneCode() {
+    const std::string codes = IDOLGUARD_TEST_STONE_CODES;
+    return codes.substr(0, codes.find(','));
+}
+
 constexpr const char* kLanguages[] = {"sch", "tch", "en", "jp"};
 
 class PanelShots : public ::testing::TestWithParam<const char*> {
@@ -72,7 +79,7 @@ TEST_P(PanelShots, TheHomeAndItsPanels) {
     sc->showSettingButton();
     shoot("settings");
     // A gift code's reward over the settings: its own panel hides them.
-    home("setting/settingGroup/codeGroup/codeInput")->getComponent<eng::InputField>()->setText(build::charCodes[0]);
+    home("setting/settingGroup/codeGroup/codeInput")->getComponent<eng::InputField>()->setText(firstStoneCode());
     home("setting/settingGroup/codeGroup/match")->getComponent<eng::Button>()->onClick.invoke();
     shoot("gift_reward");
     eng::Node* reward = home("getNode/rewardBack");

@@ -79,10 +79,16 @@ TEST_F(Settings, GiftCodesPayOncePerProfile) {
 }
 
 // The game's binary holds the digests of its gift codes, never a code itself.
+// The game binary and the game's library (a shared one in the test build) hold the digests,
+// never the codes.
 TEST(GiftCodes, NoCodeStandsInTheGameBinary) {
-    std::ifstream file(IDOLGUARD_GAME_BINARY, std::ios::binary);
-    ASSERT_TRUE(file) << IDOLGUARD_GAME_BINARY;
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    std::stringstream files(IDOLGUARD_GAME_FILES);
+    for (std::string path; std::getline(files, path, '|');) {
+        std::ifstream file(path, std::ios::binary);
+        ASSERT_TRUE(file) << path;
+        bytes.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
     ASSERT_GT(bytes.size(), 1'000'000u);
     EXPECT_NE(bytes.find(build::stoneCodeDigests[0]), std::string::npos) << "the search itself finds text";
     for (const auto* codes : {&kStoneCodes, &kExperienceCodes})
