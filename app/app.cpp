@@ -244,6 +244,8 @@ eng::Rect App::viewport() const {
 }
 
 void App::frame(float realSeconds) {
+    // One file write for all the saves of the frame, at its end.
+    eng::Store::Batch saves = store_.batch();
     if (window_ && !window_->pumpEvents(input_)) quit_ = true;
     const eng::Rect v = viewport();
     input_.setScreenSize({v.width, v.height});
@@ -260,6 +262,7 @@ void App::frame(float realSeconds) {
         scene_.reset();
         if (!loadGameScene()) quit_ = true;
     }
+    saves.end();
     for (FrameObserver* o : observers_) o->afterFrame(*this);
     if (window_) window_->setTextInput(events_->wantsTextInput());
     if (renderer_) {

@@ -792,14 +792,14 @@ bool Store::put(std::string_view key, StoreValue value) {
     if (!isUtf8(key)) throw StoreError("store: the key " + printable(key) + " is not UTF-8");
     requireUtf8(key, value);
     values_.insert_or_assign(std::string(key), std::move(value));
-    return writeFile();
+    return writeOrDefer();
 }
 
 bool Store::remove(std::string_view key) {
     const auto it = values_.find(key);
     if (it == values_.end()) return false;
     values_.erase(it);
-    return writeFile();
+    return writeOrDefer();
 }
 
 std::vector<std::pair<std::string, std::string>> Store::keysAndTypes() const {
@@ -833,6 +833,25 @@ bool Store::moveUnreadableAside() {
         unreadable_.pop_back();
     }
     return true;
+}
+
+bool Store::writeOrDefer() {
+    // A save that would be refused says so now, batch or not.
+    if (batches_ == 0 || block_ != SaveBlock::none) return writeFile();
+    deferred_ = true;
+    return true;
+}
+
+void Store::Batch::end() {
+    Store* store = std::exchange(store_, nullptr);
+    if (!store || --store->batches_ > 0 || !store->deferred_) return;
+    store->deferred_ = false;
+    // Its failures are logged on the way; this may run while an exception unwinds.
+    try {
+        store->writeFile();
+    } catch (const std::exception& e) {
+        log::error("store: not saved: ", e.what());
+    }
 }
 
 bool Store::writeFile() {

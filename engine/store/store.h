@@ -221,6 +221,25 @@ class Store {
         return put(key, StoreValue(std::in_place_type<std::string>, text));
     }
 
+    // Saves made while a batch is open change the values at once but write the file once, when
+    // the last open batch ends (the app opens one over each frame: a wave's end saves a score of
+    // values in one frame, and every write is a sealed, synced file). Inside a batch save() and
+    // remove() return true, the write being on its way; a failure of the batch's write is
+    // logged. Ends on destruction; the store must outlive it.
+    class Batch {
+      public:
+        explicit Batch(Store& store) : store_(&store) { ++store.batches_; }
+        ~Batch() { end(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Ends it early; a second end does nothing.
+        void end();
+
+      private:
+        Store* store_;
+    };
+    Batch batch() { return Batch(*this); }
+
     // Deletes the key and rewrites the file. False when there was no such key (nothing is
     // written) or when the write failed (logged; the key is gone from memory regardless).
     bool remove(std::string_view key);
@@ -242,6 +261,8 @@ class Store {
     const StoreValue* lookup(std::string_view key, StoreType asked) const;
     bool put(std::string_view key, StoreValue value);
     bool writeFile();
+    // writeFile, or inside a batch a note that the batch's end writes.
+    bool writeOrDefer();
     bool moveUnreadableAside();
 
     StoreValues values_;
@@ -256,6 +277,8 @@ class Store {
     bool opened_ = false;
     SaveBlock block_ = SaveBlock::notOpen;
     OpenResult openResult_ = OpenResult::unreadable;
+    int batches_ = 0;       // batches open now
+    bool deferred_ = false;  // a save inside them is still to be written
 };
 
 }  // namespace eng

@@ -470,6 +470,64 @@ TEST_F(StoreFile, ASaveThatCannotBeWrittenKeepsTheValueAndTheOldFile) {
     EXPECT_EQ(again.load<std::int32_t>("y"), 3);
 }
 
+TEST_F(StoreFile, ABatchWritesItsSavesOnceWhenTheLastBatchEnds) {
+    Store store = reopen(Result::fresh);
+    ASSERT_TRUE(store.save("kept", 1));
+    const Bytes before = readBytes(mainFile());
+    {
+        Store::Batch outer = store.batch();
+        {
+            Store::Batch inner = store.batch();
+            EXPECT_TRUE(store.save("kills", 1));
+            EXPECT_TRUE(store.save("kills", 2));
+            EXPECT_TRUE(store.remove("kept"));
+            EXPECT_EQ(store.load<std::int32_t>("kills"), 2);  // in memory at once
+        }
+        EXPECT_TRUE(store.save("wave", 7));
+        // Nothing reached the disk yet: the file and its backup are the ones of before.
+        EXPECT_EQ(readBytes(mainFile()), before);
+        EXPECT_FALSE(fs::exists(backupFile()));
+    }
+    // One write: the file before it is now the backup.
+    EXPECT_EQ(readBytes(backupFile()), before);
+    const Store again = reopen(Result::loaded);
+    EXPECT_EQ(again.load<std::int32_t>("kills"), 2);
+    EXPECT_EQ(again.load<std::int32_t>("wave"), 7);
+    EXPECT_FALSE(again.exists("kept"));
+}
+
+TEST_F(StoreFile, ABatchWithoutSavesWritesNothingAndAFailedBatchWriteIsLogged) {
+    Store store = reopen(Result::fresh);
+    { Store::Batch idle = store.batch(); }
+    EXPECT_FALSE(fs::exists(mainFile()));
+
+    ASSERT_TRUE(store.save("x", 1));
+    lines.clear();
+    Store::Batch batch = store.batch();
+    EXPECT_TRUE(store.save("x", 2));  // on its way
+    {
+        // The batch's write meets a full disk: no file may grow past a few bytes.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit tiny = old;
+        tiny.rlim_cur = 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        batch.end();
+        batch.end();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    }
+    EXPECT_TRUE(logged(tempFile().string()));
+    EXPECT_EQ(reopen(Result::loaded).load<std::int32_t>("x"), 1);
+
+    // Saves after the batch write at once again, and carry what the failed write lost.
+    ASSERT_TRUE(store.save("y", 3));
+    const Store again = reopen(Result::loaded);
+    EXPECT_EQ(again.load<std::int32_t>("x"), 2);
+    EXPECT_EQ(again.load<std::int32_t>("y"), 3);
+}
+
 TEST_F(StoreFile, SavingBeforeOpenFailsButKeepsTheValue) {
     Store store;
     EXPECT_FALSE(store.save("early", 5));
