@@ -118,6 +118,8 @@ bool App::initAfterSave() {
 }
 
 bool App::loadGameScene() {
+    // The home's or a started battle's first saves, a few dozen of them, in one write.
+    eng::Store::Batch saves = store_.batch();
     if (!seed_)
         seed_ = options_.seed ? *options_.seed
                               : static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
