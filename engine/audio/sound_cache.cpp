@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/core/fnv.h"
 #include "engine/core/log.h"
 #include "synth_fingerprint.h"
 
@@ -33,20 +34,12 @@ struct Header {
     std::uint64_t nameLength;
 };
 
-std::uint64_t fnv1a(std::uint64_t h, std::string_view s) {
-    for (const unsigned char c : s) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    h ^= 0xff;  // "ab"+"c" must not hash as "a"+"bc"
-    return h * 1099511628211ull;
-}
-
 std::uint64_t keyOf(std::string_view name, std::string_view source) {
-    std::uint64_t h = 14695981039346656037ull;
-    h = fnv1a(h, synth::sourceFingerprint);
-    h = fnv1a(h, name);
-    return fnv1a(h, source);
+    Fnv h;
+    h.text(synth::sourceFingerprint);
+    h.text(name);
+    h.text(source);
+    return h.value();
 }
 
 bool writeAll(int fd, const void* data, std::size_t n) {

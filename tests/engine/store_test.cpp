@@ -441,24 +441,27 @@ TEST_F(StoreFile, AFreshStoreCreatesItsDirectoryAndWritesNothingUntilASave) {
     EXPECT_FALSE(fs::exists(s.dataDir / "profile.sav.tmp"));
 }
 
+// Runs `act` on a full disk, as far as this process can tell: no file may grow past a few
+// bytes. (A read-only directory would not do: the tests may run as root.)
+void onAFullDisk(const std::function<void()>& act) {
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    act();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+}
+
 TEST_F(StoreFile, ASaveThatCannotBeWrittenKeepsTheValueAndTheOldFile) {
     Store store = reopen(Result::fresh);
     ASSERT_TRUE(store.save("x", 1));
-    {
-        // A full disk, as far as this process can tell: no file may grow past a few bytes.
-        // (A read-only directory would not do: the tests may run as root.)
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit tiny = old;
-        tiny.rlim_cur = 16;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-        lines.clear();
-        const bool saved = store.save("x", 2);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
-        EXPECT_FALSE(saved);
-    }
+    lines.clear();
+    bool saved = true;
+    onAFullDisk([&] { saved = store.save("x", 2); });
+    EXPECT_FALSE(saved);
     EXPECT_TRUE(logged(tempFile().string()));
     EXPECT_FALSE(fs::exists(tempFile()));
     EXPECT_EQ(store.load<std::int32_t>("x"), 2);
@@ -505,19 +508,10 @@ TEST_F(StoreFile, ABatchWithoutSavesWritesNothingAndAFailedBatchWriteIsLogged) {
     lines.clear();
     Store::Batch batch = store.batch();
     EXPECT_TRUE(store.save("x", 2));  // on its way
-    {
-        // The batch's write meets a full disk: no file may grow past a few bytes.
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit tiny = old;
-        tiny.rlim_cur = 16;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    onAFullDisk([&] {  // the batch's write meets it
         batch.end();
         batch.end();
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
-    }
+    });
     EXPECT_TRUE(logged(tempFile().string()));
     EXPECT_EQ(reopen(Result::loaded).load<std::int32_t>("x"), 1);
 
