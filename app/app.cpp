@@ -268,13 +268,16 @@ void App::frame(float realSeconds) {
     for (FrameObserver* o : observers_) o->afterFrame(*this);
     if (window_) window_->setTextInput(events_->wantsTextInput());
     if (renderer_) {
-        render();
+        // A window shows every frame; an offscreen picture is drawn only when it is read, as
+        // nobody looks at the frames in between (tests and --screenshot runs step hundreds).
+        if (options_.headless) pictureStale_ = true;
+        else render();
         if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
             screenshotWritten_ = true;
             screenshotFailed_ = !writeScreenshot(options_.screenshot);
             if (!screenshotFailed_) eng::log::info("screenshot written to ", options_.screenshot);
         }
-        window_->present();
+        if (!options_.headless) window_->present();
     } else if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
         eng::log::error("no picture to write to ", options_.screenshot);
         screenshotWritten_ = true;
@@ -303,7 +306,12 @@ void App::render() {
 }
 
 bool App::readPicture(int& width, int& height, std::vector<std::uint8_t>& rgba) {
-    return renderer_ && renderer_->readPixels(viewport(), width, height, rgba);
+    if (!renderer_) return false;
+    if (pictureStale_) {
+        render();
+        pictureStale_ = false;
+    }
+    return renderer_->readPixels(viewport(), width, height, rgba);
 }
 
 bool App::writeScreenshot(const std::string& path) {

@@ -92,9 +92,10 @@ public:
     // A headless game draws nothing; this opens an offscreen picture so that a screenshot can
     // still be taken (of a broken run's last frame). False when no offscreen GL is there.
     bool openPictureLate();
-    // Draws the current frame again and writes it as a PNG. False without a picture.
+    // Writes the current frame's picture as a PNG. False without a picture.
     bool writeScreenshot(const std::string& path);
-    // The last drawn picture's pixels (RGBA rows from the top). False without a picture.
+    // The current frame's pixels (RGBA rows from the top); a headless run draws its picture
+    // here, when it is read, not at every frame. False without a picture.
     bool readPicture(int& width, int& height, std::vector<std::uint8_t>& rgba);
 
     static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
@@ -157,6 +158,7 @@ private:
     bool quit_ = false;
     bool reloadPending_ = false;
     bool screenshotWritten_ = false;
+    bool pictureStale_ = false;  // headless: frames ran since the picture was last drawn
     bool screenshotFailed_ = false;
 };
 

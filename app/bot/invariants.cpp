@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/bot/screen_view.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/label.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
@@ -27,20 +28,22 @@ constexpr std::string_view kPausingCopies[] = {"askNode", "chooseSkill", "choose
 // Panels a player has to answer: while one shows, something on it must be pressable.
 constexpr std::string_view kAnswerable[] = {"askNode", "chooseSkill", "chooseWeather", "talkNode", "endDarkBack"};
 
-// The names of the panels above that show now, in one walk of the shown tree.
-std::set<std::string, std::less<>> panelsShown(eng::Node& root) {
+// The names of the panels above that show now. A panel is interface, so only the shown
+// canvases are walked, not the field's soldiers and their rigs (most of a battle's nodes).
+std::set<std::string, std::less<>> panelsShown(eng::Scene& scene) {
     std::set<std::string, std::less<>> shown;
-    root.forEach(
-        [&](eng::Node& n) {
-            // Views: this runs on every shown node every frame, and a view compares lengths
-            // before any byte.
-            const std::string_view name = n.name();
-            for (const std::string_view panel : kPausingCopies)
-                if (name == panel) shown.emplace(name);
-            for (const std::string_view panel : kAnswerable)
-                if (name == panel) shown.emplace(name);
-        },
-        false);
+    for (eng::Canvas* canvas : eng::canvasesInHitOrder(scene))
+        canvas->node().forEach(
+            [&](eng::Node& n) {
+                // Views: this runs on every shown node every frame, and a view compares
+                // lengths before any byte.
+                const std::string_view name = n.name();
+                for (const std::string_view panel : kPausingCopies)
+                    if (name == panel) shown.emplace(name);
+                for (const std::string_view panel : kAnswerable)
+                    if (name == panel) shown.emplace(name);
+            },
+            false);
     return shown;
 }
 
@@ -84,7 +87,7 @@ void Invariants::fail(const std::string& what) {
 
 bool Invariants::check(const ScreenView& view, bool fingerDown) {
     if (!errors_.empty()) fail("an error was logged: " + errors_.front());
-    const auto panels = panelsShown(game_.scene().root());
+    const auto panels = panelsShown(game_.scene());
     checkPause(view, panels, fingerDown);
     eng::Node* battle = game_.scene().find("gameParent/mainGame");
     const auto* gc = battle ? battle->getComponent<game::gameControl>() : nullptr;

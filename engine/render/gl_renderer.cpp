@@ -330,6 +330,9 @@ bool GlRenderer::readPixels(const Rect& viewport, int& width, int& height, std::
 
 bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
     if (rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return false;
+    // stb's deflate at its default level spends longer than drawing the picture took; pixel art
+    // in flat colours packs nearly as small at a low level, several times faster.
+    stbi_write_png_compression_level = 2;
     return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 
