@@ -35,6 +35,8 @@ protected:
         ASSERT_NE(hub, nullptr);
         sc = game->scene().find("startGame")->getComponent<game::startControl>();
         ASSERT_NE(sc, nullptr);
+        // The saves of a start go to disk once, as they do inside the game's frame.
+        eng::Store::Batch saves = game->store().batch();
         sc->startUp(false);  // the profile only: no home screen, no introductory battle
         sc->guideStep = 3;  // past the tutorial unless a test says otherwise
     }
@@ -42,6 +44,7 @@ protected:
     // A run as the start button makes it.
     game::gameControl& start(int mode, const std::vector<std::array<int, 2>>& skills = {}, bool load = false) {
         sc->gameMode = mode;
+        eng::Store::Batch saves = game->store().batch();  // one write, as a press in a frame
         gc = sc->createBattle(skills, load);
         EXPECT_NE(gc, nullptr);
         return *gc;
