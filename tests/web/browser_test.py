@@ -435,6 +435,30 @@ class Save(PageTest):
         self.assertEqual(dump["counter"]["value"], "n20")
         self.assertNoConsoleErrors()
 
+    def test_a_second_tab_reads_the_save_but_writes_nothing(self):
+        self.assertRunning(open_game("?scene=gallery"))
+        before = stored_file()
+        self.assertTrue(driver.execute_script("return Module.idolguard.storeSaveText('tabNote', 'first')"))
+        kept = wait_for_stored_change(before)
+        first = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        try:
+            self.assertRunning(open_game("?scene=gallery"))
+            dump = driver.execute_script("return Module.idolguard.storeDump()")
+            self.assertEqual(dump.get("tabNote", {}).get("value"), "first", "the second tab reads the save")
+            self.assertFalse(driver.execute_script("return Module.idolguard.storeSaveText('tabNote', 'second')"),
+                             "the second tab's save was taken")
+            logs = [e["message"] for e in driver.get_log("browser")]
+            self.assertTrue(any("another game is running" in m for m in logs), logs[-5:])
+        finally:
+            driver.close()
+            driver.switch_to.window(first)
+        self.assertEqual(stored_file(), kept, "the second tab wrote over the first one's save")
+        self.assertTrue(driver.execute_script("return Module.idolguard.storeSaveText('tabNote', 'third')"),
+                        "the first tab stopped saving")
+        wait_for_stored_change(kept)
+        self.assertNoConsoleErrors()
+
     def test_a_save_from_the_desktop_build_opens_in_the_browser(self):
         tool = desktop_tool("tests", "web_desktop_save")
         with tempfile.TemporaryDirectory() as folder:
