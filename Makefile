@@ -13,8 +13,9 @@ BUILD_PACKAGES := g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libbenchmark-dev
 # libFuzzer comes with Debian's clang (its runtime in libclang-rt-14-dev).
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
-WEB_PACKAGES := emscripten cmake ninja-build nlohmann-json3-dev libstb-dev fonts-unifont
-WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium chromium-driver python3-selenium python3-pil
+WEB_PACKAGES := emscripten cmake ninja-build nlohmann-json3-dev libstb-dev fonts-unifont \
+  python3-fonttools python3-brotli python3-pil
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium chromium-driver python3-selenium
 # Debian's emscripten runs its JavaScript tools with Debian's node, whose modules live here.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
