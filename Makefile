@@ -47,6 +47,7 @@ test: deps-test build-test
 # The page in chromium; it also reads a save of the desktop build made by build-test.
 # Debian's python3 (not another one on PATH): the selenium and PIL modules are Debian's.
 test-web: deps-web-test web
+	/usr/bin/python3 tests/web/web_tools_test.py
 	/usr/bin/python3 tests/web/browser_test.py --page build-web --desktop build/test --out build/web-test
 
 web: deps-web

@@ -123,8 +123,9 @@ def page_files(page):
 
 
 def compress(page):
-    """Each file's .gz and .br beside it (made again only when the file is newer); forms whose
-    file is gone are removed. Returns (plain, gzip, brotli) bytes of the page's files."""
+    """Each file's .gz and .br beside it (made again only when the file is newer); a form that
+    would be no smaller (the PNG icons) is not kept, nor a form whose file is gone. Returns the
+    bytes of the page's files, plain, as gzip and as brotli (the plain size where no form is)."""
     totals = [0, 0, 0]
     for folder, _, names in os.walk(page):
         for name in names:
@@ -139,8 +140,14 @@ def compress(page):
         for index, (suffix, pack) in enumerate(forms.items(), start=1):
             target = path + suffix
             if not os.path.exists(target) or os.path.getmtime(target) < os.path.getmtime(path):
+                packed = pack(data)
+                if len(packed) >= len(data):
+                    if os.path.exists(target):
+                        os.remove(target)
+                    totals[index] += len(data)
+                    continue
                 with open(target + ".tmp", "wb") as f:
-                    f.write(pack(data))
+                    f.write(packed)
                 os.replace(target + ".tmp", target)
             totals[index] += os.path.getsize(target)
     return totals
