@@ -5,8 +5,8 @@
 
 Run by the web build after every link of the page:
 
-- manifest.webmanifest from app/web/manifest.webmanifest, and the icons it names, drawn from the
-  game's own art (the title's crest, assets/art/rigmo/title.txt) at a whole number of pixels per
+- manifest.webmanifest from app/web/manifest.webmanifest, and the icons it names (and
+  favicon.ico), drawn from the game's own art (the title's crest, assets/art/rigmo/title.txt) at a whole number of pixels per
   art pixel on the game's ink colour; a "maskable" icon keeps the crest inside the circle a phone
   may cut it to.
 - sw.js from app/web/sw.js: the service worker, with the files it keeps and the build's version
@@ -29,6 +29,7 @@ WEB = os.path.join(ROOT, "app", "web")
 PAGE_FILES = ["index.html", "index.js", "index.wasm", "index.data", "manifest.webmanifest"]
 ICON_SPRITE = ("art/rigmo/title.txt", "titleCrest")
 COMPRESSED = (".gz", ".br")
+FAVICON_FROM = 96  # the icon favicon.ico is scaled down from
 
 
 def read_palette(path):
@@ -92,6 +93,9 @@ def write_manifest(page, assets):
         target = os.path.join(page, entry["src"])
         os.makedirs(os.path.dirname(target), exist_ok=True)
         icon.save(target, optimize=True)
+        if size == FAVICON_FROM:
+            # What a browser asks of every page of the site that names no icon of its own.
+            icon.save(os.path.join(page, "favicon.ico"), sizes=[(16, 16), (32, 32), (48, 48)])
     with open(os.path.join(page, "manifest.webmanifest"), "w", encoding="utf-8") as f:
         json.dump(manifest, f, indent=2, ensure_ascii=False)
         f.write("\n")
