@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/render/texture_store.h"
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
