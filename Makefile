@@ -13,8 +13,9 @@ BUILD_PACKAGES := g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libbenchmark-dev
 # libFuzzer comes with Debian's clang (its runtime in libclang-rt-14-dev).
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
-WEB_PACKAGES := emscripten cmake ninja-build nlohmann-json3-dev libstb-dev fonts-unifont
-WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium chromium-driver python3-selenium python3-pil
+WEB_PACKAGES := emscripten cmake ninja-build nlohmann-json3-dev libstb-dev fonts-unifont \
+  python3-fonttools python3-brotli python3-pil
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium chromium-driver python3-selenium
 # Debian's emscripten runs its JavaScript tools with Debian's node, whose modules live here.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
@@ -46,6 +47,7 @@ test: deps-test build-test
 # The page in chromium; it also reads a save of the desktop build made by build-test.
 # Debian's python3 (not another one on PATH): the selenium and PIL modules are Debian's.
 test-web: deps-web-test web
+	/usr/bin/python3 tests/web/web_tools_test.py
 	/usr/bin/python3 tests/web/browser_test.py --page build-web --desktop build/test --out build/web-test
 
 web: deps-web

@@ -5,6 +5,7 @@
 #include <emscripten/console.h>
 #include <emscripten/html5.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -117,6 +118,16 @@ EMSCRIPTEN_KEEPALIVE long idolguard_frames_run() { return runningGame ? runningG
 EMSCRIPTEN_KEEPALIVE int idolguard_store_save_text(const char* key, const char* text) {
     try {
         return runningGame && runningGame->store().save(key, std::string_view(text)) ? 1 : 0;
+    } catch (const std::exception& e) {
+        eng::log::error(e.what());
+        return 0;
+    }
+}
+
+// The same for a whole number (the browser test puts a profile past the tutorial with it).
+EMSCRIPTEN_KEEPALIVE int idolguard_store_save_int(const char* key, int value) {
+    try {
+        return runningGame && runningGame->store().save(key, std::int32_t{value}) ? 1 : 0;
     } catch (const std::exception& e) {
         eng::log::error(e.what());
         return 0;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/text/utf8.h"
 
 namespace eng {
 
@@ -133,7 +135,10 @@ const Glyph& Font::glyph(char32_t cp, FontFace which) {
             f = faces_[0].get();
             index = stbtt_FindGlyphIndex(&f->info, static_cast<int>(cp));
         }
-        if (index == 0) index = stbtt_FindGlyphIndex(&f->info, 0xFFFD);
+        if (index == 0) {
+            reportMissing(cp);
+            index = stbtt_FindGlyphIndex(&f->info, 0xFFFD);
+        }
         const std::uint64_t ik = key(f->index, static_cast<std::uint32_t>(index));
         auto it = cache_->byIndex.find(ik);
         if (it == cache_->byIndex.end())
@@ -141,6 +146,18 @@ const Glyph& Font::glyph(char32_t cp, FontFace which) {
         g = it->second;
     }
     return cache_->byCodepoint.emplace(k, g).first->second;
+}
+
+void Font::reportMissing(char32_t cp) {
+    // A text showing boxes says so once: the page's font holds only the characters of the
+    // game's own texts, so a character from elsewhere (a table edited by hand, typed text) is
+    // a build that has to take it in.
+    std::string character;
+    appendUtf8(character, cp);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    log::once(log::Level::warning,
+              log::concat("font: no glyph for ", code, " '", character, "', drawn as a replacement box"));
 }
 
 Glyph Font::rasterise(FaceData& f, int index) {

@@ -50,7 +50,7 @@ public:
 
     // The glyph of a code point, rasterised into the atlas on first use. Only CJK characters
     // come from the Japanese face; a character the face lacks comes from the other face, then
-    // as U+FFFD; control characters have no glyph.
+    // as U+FFFD (logged once per character as a warning); control characters have no glyph.
     const Glyph& glyph(char32_t codepoint, FontFace face);
     // Whether the glyph is already in the atlas (nothing is rasterised).
     bool cached(char32_t codepoint, FontFace face) const;
@@ -83,6 +83,7 @@ private:
     };
     FaceData* face(FontFace which);
     Glyph rasterise(FaceData& face, int glyphIndex);
+    void reportMissing(char32_t codepoint);
     bool place(int width, int height, int& page, int& x, int& y);
 
     TextureStore& textures_;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/render/texture_store.h"
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
@@ -383,11 +385,24 @@ TEST_F(TextTest, AtlasGrowsAndAddsPagesWithoutLosingGlyphs) {
 }
 
 TEST_F(TextTest, MissingCharactersShowAsReplacement) {
+    std::vector<std::string> warnings;
+    const eng::log::Sink before = eng::log::setSink([&](eng::log::Level level, std::string_view line) {
+        if (level == eng::log::Level::warning) warnings.emplace_back(line);
+    });
     const auto& missing = font.glyph(U'\U0001F600', FontFace::standard);  // outside the font
     const auto& replacement = font.glyph(U'\uFFFD', FontFace::standard);
     EXPECT_EQ(missing.x, replacement.x);
     EXPECT_EQ(missing.page, replacement.page);
     EXPECT_EQ(font.glyph(U'\t', FontFace::standard).advance, 0);  // control characters take no room
+    // The box is not silent, and says it once, whichever face asks again (a character no
+    // other test draws: the log says each line once per process).
+    for (FontFace face : {FontFace::standard, FontFace::japanese, FontFace::standard})
+        font.glyph(U'\U0001FA80', face);
+    eng::log::setSink(before);
+    const auto said = std::count_if(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w.find("U+1FA80") != std::string::npos && w.find("\U0001FA80") != std::string::npos;
+    });
+    EXPECT_EQ(said, 1) << ::testing::PrintToString(warnings);
 }
 
 }  // namespace

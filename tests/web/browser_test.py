@@ -11,6 +11,7 @@ each other's saves; without it those are skipped.
 import argparse
 import base64
 import io
+import json
 import os
 import shutil
 import subprocess
@@ -18,6 +19,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 from PIL import Image
 from selenium import webdriver
@@ -38,6 +40,8 @@ SAVE_FILE = SAVE_DIR + "/profile.sav"
 SOUND_BUTTON = (140, 156)
 TOGGLE = (58, 268)
 SLIDER_HANDLE = (336, 216)
+# What a player may download before the first frame (compressed, as the test's server sends it).
+FIRST_FRAME_BUDGET = 2_000_000
 
 settings = argparse.Namespace(page=None, desktop=None, out=None)
 server = None
@@ -95,7 +99,33 @@ def forget_storage():
 
 
 def console_errors():
-    return [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+    """The console's errors since the last look, and its warnings of characters the page's font
+    lacks (the font holds only the game's characters: a box on screen is a fault too)."""
+    return [e["message"] for e in driver.get_log("browser")
+            if e["level"] == "SEVERE" or "font: no glyph" in e["message"]]
+
+
+def forget_the_app():
+    """No service worker, no kept files, nothing in the HTTP cache: a first visit."""
+    driver.get(url("no-game-here"))
+    driver.execute_cdp_cmd("Storage.clearDataForOrigin",
+                           {"origin": url().rstrip("/"), "storageTypes": "service_workers,cache_storage"})
+    driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+
+
+def served_since(mark):
+    with server.served_lock:
+        return list(server.served[mark:])
+
+
+def served_count():
+    with server.served_lock:
+        return len(server.served)
+
+
+def fetch(path):
+    with urllib.request.urlopen(url(path), timeout=10) as answer:
+        return answer.headers, answer.read()
 
 
 def open_game(query, frames=30):
@@ -492,6 +522,171 @@ class Save(PageTest):
         # The damage is reported (as the desktop does), and nothing else went wrong.
         errors = console_errors()
         self.assertTrue(errors and all("store:" in e for e in errors), errors)
+
+
+class Download(PageTest):
+    def test_the_first_frame_comes_after_under_two_megabytes_of_compressed_files(self):
+        forget_the_app()
+        console_errors()  # the blank page's 404
+        mark = served_count()
+        self.assertRunning(open_game("?scene=main", frames=1))
+        # Everything the page fetched until now, by the browser's own count (headers included).
+        fetched = driver.execute_script("""
+            const all = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
+            return all.map((e) => [e.name.split('/').pop(), e.transferSize, e.decodedBodySize]);""")
+        total = sum(size for _, size, _ in fetched)
+        report = {"bytesToFirstFrame": total, "files": fetched, "served": served_since(mark)}
+        with open(os.path.join(settings.out, "download.json"), "w") as f:
+            json.dump(report, f, indent=1)
+        print(f"\n  to the first frame: {total:,} bytes fetched "
+              f"({sum(d for _, _, d in fetched):,} once decoded)", file=sys.stderr)
+        self.assertLess(total, FIRST_FRAME_BUDGET, fetched)
+        # The big files travelled compressed, and the font is the game's cut, not all of Unifont.
+        encodings = {name: encoding for name, encoding, _ in served_since(mark)}
+        for name in ("index.wasm", "index.data", "index.js"):
+            self.assertIn(encodings.get(name), ("br", "gzip"), f"{name} was sent as {encodings.get(name)}")
+        self.assertNoConsoleErrors()
+
+    def test_every_file_has_its_compressed_forms_and_they_decode_to_it(self):
+        import brotli
+        import gzip
+        for name in ("index.html", "index.js", "index.wasm", "index.data", "sw.js", "manifest.webmanifest"):
+            with open(os.path.join(settings.page, name), "rb") as f:
+                plain = f.read()
+            with open(os.path.join(settings.page, name + ".gz"), "rb") as f:
+                self.assertEqual(gzip.decompress(f.read()), plain, f"{name}.gz is stale")
+            with open(os.path.join(settings.page, name + ".br"), "rb") as f:
+                self.assertEqual(brotli.decompress(f.read()), plain, f"{name}.br is stale")
+
+
+class InstallableApp(PageTest):
+    def tearDown(self):
+        driver.delete_network_conditions()
+
+    def test_the_manifest_names_the_app_and_its_icons(self):
+        driver.get(url())
+        linked = driver.execute_script("return document.querySelector('link[rel=manifest]').href")
+        self.assertEqual(linked, url("manifest.webmanifest"))
+        headers, body = fetch("manifest.webmanifest")
+        self.assertEqual(headers.get_content_type(), "application/manifest+json")
+        manifest = json.loads(body)
+        self.assertEqual(manifest["name"], "Idolguard")
+        self.assertTrue(manifest["short_name"])
+        self.assertEqual(manifest["display"], "fullscreen")
+        self.assertEqual(manifest["orientation"], "landscape")
+        self.assertEqual(manifest["start_url"], "./")
+        for colour in ("theme_color", "background_color"):
+            self.assertRegex(manifest[colour], r"^#[0-9a-f]{6}$")
+        sizes = set()
+        for icon in manifest["icons"]:
+            _, png = fetch(icon["src"])
+            picture = Image.open(io.BytesIO(png))
+            self.assertEqual(f"{picture.width}x{picture.height}", icon["sizes"], icon["src"])
+            # Drawn from the game's art: the crest's colours on the ink, not an empty square.
+            self.assertGreater(len(colours(picture.convert("RGB"))), 8, f"{icon['src']} looks blank")
+            sizes.add((icon["sizes"], icon["purpose"]))
+        # What browsers ask for before they offer to install: 192 and 512, and a maskable one.
+        self.assertLessEqual({("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")}, sizes)
+
+    def test_once_loaded_the_game_starts_offline(self):
+        forget_the_app()
+        console_errors()  # the blank page's 404
+        self.assertRunning(open_game("?scene=gallery"))
+        version = driver.execute_async_script("""
+            const done = arguments[0];
+            navigator.serviceWorker.ready
+                .then(() => caches.keys())
+                .then((names) => done(names))
+                .catch((e) => done('failed: ' + e));""")
+        _, worker = fetch("sw.js")
+        expected = "idolguard-" + worker.decode().split("const VERSION = '")[1].split("'")[0]
+        self.assertEqual(version, [expected], "the kept files are not the build's version alone")
+        deadline = time.time() + 10
+        while not driver.execute_script("return !!navigator.serviceWorker.controller") and time.time() < deadline:
+            time.sleep(0.1)
+
+        mark = served_count()
+        driver.set_network_conditions(offline=True, latency=0, download_throughput=0, upload_throughput=0)
+        # The same server under another name: no file the service worker keeps, so the network.
+        self.assertFalse(driver.execute_async_script(
+            "const done = arguments[1]; fetch(arguments[0], {mode: 'no-cors'}).then(() => done(true), () => done(false));",
+            f"http://localhost:{server.server_port}/index.html"), "the browser is not offline")
+        console_errors()  # that fetch's failure
+        self.assertRunning(open_game("?scene=gallery", frames=30))
+        picture = screenshot("offline-gallery")
+        self.assertGreater(len(colours(picture)), 40, "the gallery offline looks blank")
+        # The browser's own look for a newer service worker is no file of the page (and offline
+        # it would fail and change nothing).
+        asked = [name for name, _, _ in served_since(mark) if name != "sw.js"]
+        self.assertEqual(asked, [], "the page started offline asked the server for files")
+        self.assertNoConsoleErrors()
+
+    def offer_install(self):
+        """What a Chromium browser sends when it would install the page."""
+        driver.execute_script("""
+            window.installAsked = 0;
+            const offer = new Event('beforeinstallprompt', {cancelable: true});
+            offer.prompt = () => { window.installAsked += 1; return Promise.resolve(); };
+            offer.userChoice = Promise.resolve({outcome: 'accepted', platform: 'web'});
+            window.dispatchEvent(offer);""")
+
+    def before_the_page(self, script):
+        """Runs `script` in each page loaded from now on, before the page's own scripts."""
+        added = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+        self.addCleanup(driver.execute_cdp_cmd, "Page.removeScriptToEvaluateOnNewDocument",
+                        {"identifier": added["identifier"]})
+
+    def install_button_shown(self, seconds=10):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if driver.execute_script("return getComputedStyle(document.getElementById('install')).display != 'none'"):
+                return True
+            time.sleep(0.1)
+        return False
+
+    def open_title_screen(self):
+        # A returning player past the tutorial opens on the title screen (a new profile, made by
+        # its first start, goes into the introductory battle).
+        self.assertRunning(open_game("?scene=main", frames=1))
+        before = stored_file()
+        self.assertTrue(driver.execute_script("return Module.idolguard.storeSaveInt('guideStep', 3)"))
+        wait_for_stored_rest(before)
+        self.assertRunning(open_game("?scene=main"))
+        deadline = time.time() + 20
+        while not (inspect("homeCanvas/UIParent") or {}).get("activeInHierarchy"):
+            self.assertLess(time.time(), deadline, "the title screen never showed its buttons")
+            time.sleep(0.1)
+
+    def test_chromium_offers_to_install_the_page(self):
+        # Its offer means the manifest, the icons and the service worker pass its checks.
+        self.before_the_page("""
+            window.browserOffers = 0;
+            addEventListener('beforeinstallprompt', (e) => { if (e.isTrusted) window.browserOffers += 1; });""")
+        forget_the_app()
+        self.assertRunning(open_game("?scene=gallery"))
+        deadline = time.time() + 20
+        while not driver.execute_script("return window.browserOffers") and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertGreater(driver.execute_script("return window.browserOffers"), 0,
+                           "chromium does not consider the page installable")
+
+    def test_the_title_screen_offers_to_install_only_when_the_browser_does(self):
+        # A browser that offers nothing: its offers never reach the page.
+        self.before_the_page("""
+            addEventListener('beforeinstallprompt', (e) => { if (e.isTrusted) e.stopImmediatePropagation(); }, true);""")
+        self.open_title_screen()
+        self.assertFalse(self.install_button_shown(seconds=1), "an install button without the browser's offer")
+        self.offer_install()
+        self.assertTrue(self.install_button_shown(), "the title screen does not show the browser's offer")
+        screenshot("install-offer")
+        driver.find_element("id", "install").click()
+        self.assertEqual(driver.execute_script("return window.installAsked"), 1)
+        self.assertFalse(self.install_button_shown(seconds=1), "the offer stays after it was taken")
+
+    def test_no_install_button_away_from_the_title_screen(self):
+        self.assertRunning(open_game("?scene=gallery"))
+        self.offer_install()
+        self.assertFalse(self.install_button_shown(seconds=1.5))
 
 
 def main():
