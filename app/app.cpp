@@ -105,11 +105,11 @@ bool App::initAfterSave() {
     const eng::SoundCache soundCache(eng::SoundCache::defaultDir());
     sounds_.loadAll(*assets_, &soundCache);  // reports how long it took
     eng::AudioOptions audioOptions;
-    audioOptions.headless = options_.headless;
+    audioOptions.headless = options_.headless || onlyWritesFiles();
     audio_ = eng::createAudioSystem(audioOptions);
     sounds_.uploadTo(*audio_);
 
-    openPicture();
+    if (!openPicture()) return false;
 
     registerAllComponents(registry_);
     prefabs_ = std::make_unique<eng::PrefabLibrary>(*assets_, registry_);
@@ -212,10 +212,17 @@ bool App::openPictureLate() {
     return true;
 }
 
-void App::openPicture() {
-    // A window to play in; headless only an offscreen picture, and only for a screenshot.
-    if (options_.headless && options_.screenshot.empty()) return;
+bool App::onlyWritesFiles() const {
+    return options_.storeDump || !options_.exportArt.empty() || !options_.exportSounds.empty();
+}
+
+bool App::openPicture() {
+    // A window to play in; headless only an offscreen picture, and only for a screenshot; none
+    // for a run that prints the save or writes the art and sounds out.
+    if (onlyWritesFiles() || (options_.headless && options_.screenshot.empty())) return true;
     openPictureNow();
+    // A game in a window nobody can see would run on forever: the window said why it failed.
+    return options_.headless || renderer_ != nullptr;
 }
 
 void App::openPictureNow() {
@@ -227,8 +234,7 @@ void App::openPictureNow() {
     w.pixelRatio = options_.pixelRatio;
     window_ = eng::openWindow(w);
     if (!window_) {
-        eng::log::warn(options_.headless ? "no offscreen GL: the run goes on without pixels"
-                                         : "no window could be opened: the game runs without a picture");
+        if (options_.headless) eng::log::warn("no offscreen GL: the run goes on without pixels");
         return;
     }
     renderer_ = std::make_unique<eng::GlRenderer>(textures_);
