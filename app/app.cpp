@@ -34,10 +34,12 @@ std::string findAssetsDir(const std::string& fromOptions) {
     std::error_code ec;
     if (!fromOptions.empty()) return fromOptions;
     if (const char* env = std::getenv("IDOLGUARD_ASSETS"); env && *env) return env;
+    // Beside the binary, or where make install and the package put them (bin/../share/idolguard),
+    // else the source tree the binary was built from.
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const fs::path beside = exe.parent_path() / "assets";
-        if (fs::is_directory(beside, ec)) return beside.string();
+        for (const fs::path& place : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "share" / "idolguard"})
+            if (fs::is_directory(place, ec)) return place.string();
     }
     return build::assetsDir;
 }
@@ -75,6 +77,7 @@ bool App::findAssets() {
                         " (give their place with --assets DIR)");
         return false;
     }
+    eng::log::info("resources: ", assetsDir);
     assets_ = std::make_unique<eng::Assets>(assetsDir);
     return true;
 }
