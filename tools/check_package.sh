@@ -25,12 +25,26 @@ for size in 16 32 48 64 128 256; do
 done
 
 depends=$(dpkg-deb --field "$deb" Depends)
-named() { grep -Eq "(^|, )$1( |,|\$)" <<<"$depends"; }
+# The package names of Depends, one a line (versions and alternatives' markers dropped).
+depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')
+named() { grep -Fxq "$1" <<<"$depends_names"; }
 named fonts-unifont || fail "Depends does not name fonts-unifont: $depends"
 dpkg-deb --extract "$deb" "$root/fs"
+# The package of each library the binary names itself (not those they pull in), as this
+# machine's loader finds it.
+owner_of() {
+  local path=$1 owner
+  for candidate in "$path" "$(realpath "$path")" "/usr$path" "${path#/usr}"; do
+    owner=$(dpkg -S "$candidate" 2>/dev/null | grep -v '^diversion' | head -n1 | cut -d: -f1) || true
+    [ -n "$owner" ] && { echo "$owner"; return; }
+  done
+}
+libraries=$(ldd "$root/fs/usr/bin/idolguard")
 for library in $(readelf -d "$root/fs/usr/bin/idolguard" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  owner=$(dpkg -S "*/$library" 2>/dev/null | head -n1 | cut -d: -f1) || true
-  [ -n "$owner" ] || fail "no installed package holds $library"
+  path=$(awk -v lib="$library" '$1 == lib && $2 == "=>" {print $3}' <<<"$libraries")
+  [ -n "$path" ] || fail "the loader does not find $library"
+  owner=$(owner_of "$path")
+  [ -n "$owner" ] || fail "no installed package holds $path ($library)"
   named "$owner" || fail "the binary links $library (of $owner), which Depends does not name: $depends"
 done
 
