@@ -3,7 +3,10 @@
 #   make test   install what is missing, build with sanitizers, run every test (the desktop's,
 #               then the browser build's in headless chromium)
 #   make web    the browser build: a page in build-web/ (docs/web.md)
+#   make install      the release build installed under PREFIX (/usr/local), sudo when not root
+#   make package      the release build as a .deb in build/release/ (CPack), checked unpacked
 # Packages are installed with apt-get (through sudo when not root); nothing else is downloaded.
+# apt's own output goes to build/apt.log; the terminal gets one line of what was installed.
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,23 +18,34 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libbenchmark-dev
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 WEB_PACKAGES := emscripten cmake ninja-build nlohmann-json3-dev libstb-dev fonts-unifont \
   python3-fonttools python3-brotli python3-pil
-WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium chromium-driver python3-selenium
+# chromium-sandbox: headless chromium started by a user who is not root needs its sandbox.
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium chromium-sandbox chromium-driver python3-selenium
+# dpkg-shlibdeps (dpkg-dev) and file find the packages of the libraries the binary links.
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 # Debian's emscripten runs its JavaScript tools with Debian's node, whose modules live here.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+APT_LOG := build/apt.log
+# Release builds: make package RELEASE_FLAGS=-DIDOLGUARD_WERROR=ON (as CI does).
+RELEASE_FLAGS ?=
+PREFIX ?= /usr/local
 
 define install_missing
 	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	  mkdir -p $(dir $(APT_LOG)); \
+	  echo "Installing with apt-get$(if $(SUDO), (through sudo),):$$missing (its output: $(APT_LOG))"; \
+	  if ! { $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; } >>$(APT_LOG) 2>&1; then \
+	    tail -n 20 $(APT_LOG); echo "apt-get failed: the whole of its output is in $(APT_LOG)"; exit 1; \
+	  fi; \
 	fi
 endef
 
-.PHONY: golden simulate play test test-web web deps-play deps-test deps-fuzz deps-web deps-web-test build-release build-test build-fuzz fuzz bench clean
+.PHONY: golden simulate play test test-web web install package deps-play deps-test deps-fuzz deps-web deps-web-test deps-package build-release build-test build-fuzz fuzz bench clean
 
 play: deps-play build-release
 	./build/release/app/idolguard
@@ -69,8 +83,18 @@ deps-web:
 deps-web-test:
 	$(call install_missing,$(WEB_TEST_PACKAGES))
 
+deps-package:
+	$(call install_missing,$(PACKAGE_PACKAGES))
+
+install: deps-play build-release
+	$(SUDO) cmake --install build/release --prefix $(PREFIX)
+
+package: deps-package build-release
+	cd build/release && cpack -G DEB
+	tools/check_package.sh build/release/idolguard_*.deb
+
 build-release:
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DIDOLGUARD_TESTS=OFF -DIDOLGUARD_BENCH=OFF
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DIDOLGUARD_TESTS=OFF -DIDOLGUARD_BENCH=OFF $(RELEASE_FLAGS)
 	cmake --build build/release -j $(JOBS)
 
 build-test:

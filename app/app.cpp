@@ -34,10 +34,12 @@ std::string findAssetsDir(const std::string& fromOptions) {
     std::error_code ec;
     if (!fromOptions.empty()) return fromOptions;
     if (const char* env = std::getenv("IDOLGUARD_ASSETS"); env && *env) return env;
+    // Beside the binary, or where make install and the package put them (bin/../share/idolguard),
+    // else the source tree the binary was built from.
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const fs::path beside = exe.parent_path() / "assets";
-        if (fs::is_directory(beside, ec)) return beside.string();
+        for (const fs::path& place : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "share" / "idolguard"})
+            if (fs::is_directory(place, ec)) return place.string();
     }
     return build::assetsDir;
 }
@@ -75,6 +77,7 @@ bool App::findAssets() {
                         " (give their place with --assets DIR)");
         return false;
     }
+    eng::log::info("resources: ", assetsDir);
     assets_ = std::make_unique<eng::Assets>(assetsDir);
     return true;
 }
@@ -105,11 +108,11 @@ bool App::initAfterSave() {
     const eng::SoundCache soundCache(eng::SoundCache::defaultDir());
     sounds_.loadAll(*assets_, &soundCache);  // reports how long it took
     eng::AudioOptions audioOptions;
-    audioOptions.headless = options_.headless;
+    audioOptions.headless = options_.headless || onlyWritesFiles();
     audio_ = eng::createAudioSystem(audioOptions);
     sounds_.uploadTo(*audio_);
 
-    openPicture();
+    if (!openPicture()) return false;
 
     registerAllComponents(registry_);
     prefabs_ = std::make_unique<eng::PrefabLibrary>(*assets_, registry_);
@@ -212,10 +215,17 @@ bool App::openPictureLate() {
     return true;
 }
 
-void App::openPicture() {
-    // A window to play in; headless only an offscreen picture, and only for a screenshot.
-    if (options_.headless && options_.screenshot.empty()) return;
+bool App::onlyWritesFiles() const {
+    return options_.storeDump || !options_.exportArt.empty() || !options_.exportSounds.empty();
+}
+
+bool App::openPicture() {
+    // A window to play in; headless only an offscreen picture, and only for a screenshot; none
+    // for a run that prints the save or writes the art and sounds out.
+    if (onlyWritesFiles() || (options_.headless && options_.screenshot.empty())) return true;
     openPictureNow();
+    // A game in a window nobody can see would run on forever: the window said why it failed.
+    return options_.headless || renderer_ != nullptr;
 }
 
 void App::openPictureNow() {
@@ -227,8 +237,7 @@ void App::openPictureNow() {
     w.pixelRatio = options_.pixelRatio;
     window_ = eng::openWindow(w);
     if (!window_) {
-        eng::log::warn(options_.headless ? "no offscreen GL: the run goes on without pixels"
-                                         : "no window could be opened: the game runs without a picture");
+        if (options_.headless) eng::log::warn("no offscreen GL: the run goes on without pixels");
         return;
     }
     renderer_ = std::make_unique<eng::GlRenderer>(textures_);

@@ -118,7 +118,10 @@ private:
     // Reads and checks the game's ten tables once, before anything is built on them; a fault
     // (logged with its file, key and field) means the game cannot start.
     bool loadTables();
-    void openPicture();
+    // False when a window was wanted and none could be opened.
+    bool openPicture();
+    // --store-dump and --export-*: no window, no sound device.
+    bool onlyWritesFiles() const;
     void openPictureNow();
     // Makes the scene with its services and loads the scene file (then --start-battle's run).
     bool loadGameScene();

@@ -69,7 +69,7 @@ std::string usage() {
            "  --replay FILE         play a recorded run back on a new profile; exits 1 at the\n"
            "                        first frame that differs from the recording, naming it\n"
            "  --inspect NODE_PATH   at the end, print the fields of that node's components as JSON\n"
-           "                        (\"startGame/seat\"; \"/\" is the scene root)\n"
+           "                        (\"gameParent/mainGame\", the battle; \"/\" is the scene root)\n"
            "  --store-dump          print the save's keys, types and values as JSON, without\n"
            "                        the player identifier (it holds a machine id and a\n"
            "                        hardware address) unless --with-player-id is given\n"

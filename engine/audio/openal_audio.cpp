@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/stderr_capture.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -236,6 +238,10 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioSystem> createOpenAlAudio(const AudioOptions& options) {
+    // Without a sound card ALSA and OpenAL Soft print a dozen lines of their own while the
+    // device is looked for: held back, and passed on only when a device opened after all (the
+    // caller says in one line that the game runs silent).
+    StderrCapture probing;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
     // Every effect is made near full scale, so a few at once over the music add up past it:
@@ -252,6 +258,7 @@ std::unique_ptr<AudioSystem> createOpenAlAudio(const AudioOptions& options) {
         alcCloseDevice(device);
         return nullptr;
     }
+    if (const std::string said = probing.release(); !said.empty()) std::fputs(said.c_str(), stderr);
     auto audio = std::make_unique<OpenAlAudio>(device, context, options.boostedCopies);
     audio->probeGain();
 #ifdef __EMSCRIPTEN__

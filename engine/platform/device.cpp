@@ -7,6 +7,13 @@
 
 namespace eng {
 
+#ifdef __EMSCRIPTEN__
+
+std::string deviceIdentifier() { return {}; }
+std::vector<std::string> networkHardwareAddresses() { return {}; }
+
+#else
+
 namespace {
 
 std::string firstLine(const std::filesystem::path& file) {
@@ -17,13 +24,6 @@ std::string firstLine(const std::filesystem::path& file) {
 }
 
 }  // namespace
-
-#ifdef __EMSCRIPTEN__
-
-std::string deviceIdentifier() { return {}; }
-std::vector<std::string> networkHardwareAddresses() { return {}; }
-
-#else
 
 std::string deviceIdentifier() {
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {

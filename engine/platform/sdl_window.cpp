@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/platform/stderr_capture.h"
 #include "engine/platform/window.h"
 
 namespace eng {
@@ -173,16 +176,44 @@ private:
     bool textInput_ = true;  // SDL starts with text input on
 };
 
+// Without any display SDL does not fail: it quietly takes its offscreen (or dummy) driver, and
+// a window opened there is never seen. Only a driver asked for by name is meant.
+bool fellBackToNoScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string current = driver ? driver : "";
+    if (current != "offscreen" && current != "dummy") return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the hint, or SDL_VIDEODRIVER
+    return !asked || SDL_strcasecmp(asked, driver) != 0;
+}
+
+std::string whyNoScreen() {
+    std::string set;
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* value = SDL_getenv(name); value && *value)
+            set += (set.empty() ? "" : ", ") + std::string(name) + "=" + value;
+    return set.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : set + " did not answer";
+}
+
 }  // namespace
 
 std::unique_ptr<Window> openWindow(const WindowOptions& options) {
     if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // The picture stays sharp on high-density screens; input maps through the drawable size.
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    // SDL's probing of X11 and Wayland prints its own complaints when neither is there.
+    StderrCapture probing;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        probing.release();
         log::error("no window: ", SDL_GetError());
         return nullptr;
     }
+    if (!options.offscreen && fellBackToNoScreen()) {
+        probing.release();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        log::error("no display to open the game's window on (", whyNoScreen(), "); --headless runs it without one");
+        return nullptr;
+    }
+    if (const std::string said = probing.release(); !said.empty()) std::fputs(said.c_str(), stderr);
     // One extra hold on the GL driver, never released: the driver stays loaded until the
     // process ends, so its own leftovers stay attributable to it (and to the leak checker's
     // suppressions) instead of to unloaded memory.

@@ -397,7 +397,7 @@ private:
         for (std::size_t i = 1; i < words.size(); ++i) {
             const std::string_view pair = words[i];
             if (pair.size() != 3 || pair[1] != '>') {
-                fault("'" + std::string(pair) + "' is not a swap; write it as a>b");
+                fault(std::string("'").append(pair) + "' is not a swap; write it as a>b");
                 continue;
             }
             bool known = true;

@@ -211,7 +211,7 @@ void gameControl::newWave() {
     if (w % 5 == 0) {
         if (endless && w % 20 == 5) wave5Boss = scene().random().range(300, 303);
         const int cycle = w % 20;
-        const std::string code = cycle == 5 ? "0" + std::to_string(wave5Boss - 300) : cycle == 10 ? "10" : cycle == 15 ? "20" : "30";
+        const std::string code = cycle == 5 ? std::string("0").append(std::to_string(wave5Boss - 300)) : cycle == 10 ? "10" : cycle == 15 ? "20" : "30";
         if (eng::Node* section = tips ? tips->child("boss") : nullptr) {
             section->setActive(true);
             setLabel(section->child("title"), tools->getLocalString("bossCome") + "-" + tools->getLocalString("bossShowName" + code));

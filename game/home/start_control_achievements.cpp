@@ -181,7 +181,7 @@ void startControl::showReward(bool experience, int amount) {
     if (eng::Node* goods = popup->child("goods")) {
         goods->setActive(true);
         if (auto* image = goods->getComponent<eng::Image>()) image->sprite = experience ? "cup" : "stone";
-        setText(goods->child("stoneNum"), "x" + std::to_string(amount));
+        setText(goods->child("stoneNum"), std::string("x").append(std::to_string(amount)));
     }
     eng::Handle<eng::Node> handle = popup->handle();
     for (eng::Node* closer : {popup, popup->child("close")})

@@ -357,8 +357,6 @@ class Scenes(PageTest):
 
     def test_story_battle_from_the_url(self):
         state = open_game("?start-battle=story", frames=120)
-        if state.startswith("failed:") and "--start-battle" in state:
-            self.skipTest(f"this build's app has no --start-battle yet ({state})")
         self.assertRunning(state)
         picture = screenshot("battle-story")
         self.assertGreater(len(colours(picture)), 20, "the battle screen looks blank")
