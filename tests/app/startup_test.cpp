@@ -202,8 +202,9 @@ TEST_F(SaveNotice, IsShownOncePerStartInThePlayersLanguage) {
         EXPECT_EQ(hub().language, "jp");
         EXPECT_EQ(notice(), nullptr) << "shown again after the scene was built anew";
         EXPECT_FLOAT_EQ(hub().pauseNum, 0);
-        if (std::string_view(c.key) == "saveCannotRead")
+        if (std::string_view(c.key) == "saveCannotRead") {
             EXPECT_EQ(bytesOf(data / "profile.sav"), before) << "a save another build can read is not written over";
+        }
         game.reset();
         startGame();  // a later start is told again, if the save still cannot be kept
         if (std::string_view(c.key) != "saveDamaged") {

@@ -94,8 +94,9 @@ TEST(Table, ErrorsNameFileKeyAndField) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("config/selfSkill"), std::string::npos) << e.what();
             // A fault of the whole file names no key.
-            if (std::string(c.key).empty())
+            if (std::string(c.key).empty()) {
                 EXPECT_EQ(std::string(e.what()).find("key"), std::string::npos) << e.what();
+            }
         }
     }
 }

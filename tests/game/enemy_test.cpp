@@ -201,9 +201,13 @@ TEST_F(EnemyUnit, EnemyBlessingsDressSoldiersWithoutLosingAPart) {
         auto sprites = spritesOf(blessed);
         for (const auto& [part, sprite] : c.dressed) EXPECT_EQ(sprites[part], sprite) << part;
         for (const auto& [part, sprite] : plain)
-            if (!sprite.empty()) EXPECT_FALSE(sprites[part].empty()) << part << " went blank";
+            if (!sprite.empty()) {
+                EXPECT_FALSE(sprites[part].empty()) << part << " went blank";
+            }
         for (const auto& [part, sprite] : sprites)
-            if (!sprite.empty()) EXPECT_TRUE(inRigAtlas(sprite)) << part << ": " << sprite;
+            if (!sprite.empty()) {
+                EXPECT_TRUE(inRigAtlas(sprite)) << part << ": " << sprite;
+            }
         if (c.bless == 5) {
             const eng::Color helmet = blessed._prefabs->partRenderer("helmet")->color;
             EXPECT_NEAR(helmet.r, 0.6392157f, 1e-4f);
@@ -590,8 +594,9 @@ TEST_F(EnemyUnit, ABearerWaitingForItsFlagLeavesNoBombOutOfPlay) {
     battle.killAllEnemy(true, true);
     EXPECT_TRUE(bearer.isDead());
     for (const auto& e : battle.enemyNow)
-        if (e && e->id == 901)
+        if (e && e->id == 901) {
             EXPECT_LT(e->node().position().xy().length(), 50) << "a bomb out of play";
+        }
 }
 
 TEST_F(EnemyUnit, SkillsCastTogetherAndDisarmSkipsOnlyTheCommonAttack) {

@@ -72,7 +72,9 @@ TEST_F(HitFeedback, ARainStrikeFlashesTheHitFigureForTwoFrames) {
     EXPECT_TRUE(allWhite(hit, 1));
     if (auto* rig = hit.node().getComponentInChildren<eng::Rig>(true))
         if (eng::Node* circle = rig->circle().get())
-            if (auto* shadow = circle->getComponent<eng::SpriteRenderer>()) EXPECT_EQ(shadow->flash, 0);
+            if (auto* shadow = circle->getComponent<eng::SpriteRenderer>()) {
+                EXPECT_EQ(shadow->flash, 0);
+            }
     frames(1);
     EXPECT_TRUE(allWhite(hit, 1)) << "a flash lasts two frames";
     frames(1);
