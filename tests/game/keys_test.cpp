@@ -1,0 +1,245 @@
+// Keys and a game controller in the real battle and the real settings panel: every key goes
+// through the app's input and the event system to the control a finger would press.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "engine/audio/audio_system.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/widgets.h"
+#include "game/core/config_records.h"
+#include "support/battle.h"
+#include "support/taps.h"
+
+namespace {
+
+using eng::Key;
+
+constexpr int kAimed = 9110;
+
+class Keys : public test::BattleTest {
+protected:
+    void press(Key k) {
+        game->input().keyPress(k);
+        frames(1);
+    }
+    void release(Key k) {
+        game->input().keyRelease(k);
+        frames(1);
+    }
+    void hit(Key k) {
+        press(k);
+        release(k);
+    }
+    game::gameControl& quietBattle(bool stick, const std::vector<std::array<int, 2>>& skills = {}) {
+        game->store().save("showRocker", stick);
+        sc->showRocker = stick;
+        auto& battle = start(0, skills);
+        battle.shuaNumCount = 0;
+        battle.rewardEnemyNum = 0;
+        frames(7);
+        return battle;
+    }
+    eng::EventSystem& events() { return *scene().service<eng::EventSystem>(); }
+    std::vector<eng::Vec2> visualsNamed(const std::string& name) {
+        std::vector<eng::Vec2> at;
+        for (const auto& c : gc->node().child("bulletParent")->children())
+            if (c->name() == name && !c->destroyPending()) at.push_back(c->position().xy());
+        return at;
+    }
+    eng::Vec2 worldUnder(eng::Vec2 screen, float depth) {
+        const auto* camera = scene().service<eng::Camera>();
+        return camera->screenToWorld({screen.x, screen.y, depth}, game->input().screenSize()).xy();
+    }
+    eng::Node* pausePanel() {
+        for (const auto& c : gc->UIParent->children())
+            if (c->name() == "settingBattle" && !c->destroyPending()) return c.get();
+        return nullptr;
+    }
+};
+
+TEST_F(Keys, WasdAndTheControllersStickSteerTheOnScreenStick) {
+    auto& battle = quietBattle(true);
+    eng::Node& knob = *battle.rockerNode;
+    struct Case {
+        std::vector<Key> held;
+        eng::Vec2 direction;
+    };
+    const Case cases[] = {
+        {{Key::d}, {1, 0}},
+        {{Key::w}, {0, 1}},
+        {{Key::a, Key::s}, {-1, -1}},
+        {{Key::left}, {-1, 0}},
+        {{Key::up, Key::right}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "direction " << c.direction.x << ", " << c.direction.y);
+        for (Key k : c.held) press(k);
+        const eng::Vec2 k = knob.rect().anchoredPosition;
+        EXPECT_GT(k.length(), 50) << "the knob goes to its pad's edge";
+        EXPECT_NEAR(std::atan2(k.y, k.x), std::atan2(c.direction.y, c.direction.x), 0.05f);
+        for (Key key : c.held) release(key);
+        EXPECT_EQ(knob.rect().anchoredPosition, (eng::Vec2{0, 0})) << "let go, it springs back";
+    }
+    const eng::Vec2 markerBefore = battle.commonAttackWarningNode->position().xy();
+    game->input().padAxis(eng::PadAxis::leftX, 0.8f);
+    frames(2);
+    EXPECT_GT(knob.rect().anchoredPosition.x, 50);
+    EXPECT_GT(battle.commonAttackWarningNode->position().x, markerBefore.x + 1) << "the aim follows";
+    game->input().padAxis(eng::PadAxis::leftX, 0.1f);  // inside the dead zone: let go
+    frames(1);
+    EXPECT_EQ(knob.rect().anchoredPosition, (eng::Vec2{0, 0}));
+}
+
+TEST_F(Keys, SpaceFiresTheCommonAttackWhereTheMouseAims) {
+    auto& battle = quietBattle(false);
+    battle.changeAttackEnergy(2, 1000);
+    const eng::Vec2 mouse{900, 300};
+    game->input().pointerMove(mouse);  // hovering, no button held
+    frames(1);
+    hit(Key::space);
+    const auto strikes = visualsNamed("attackHit");
+    ASSERT_EQ(strikes.size(), 1u);
+    const eng::Vec2 aimed = worldUnder(mouse, 0);
+    EXPECT_NEAR(strikes[0].x, aimed.x, 0.05f);
+    EXPECT_NEAR(strikes[0].y, aimed.y, 0.05f);
+
+    // With the stick shown, Space and the trigger are its attack button: a strike at the marker.
+    scene().destroy(battle.node());
+    frames(1);
+    auto& sticky = quietBattle(true);
+    sticky.changeAttackEnergy(2, 1000);
+    hit(Key::padRightTrigger);
+    const auto marked = visualsNamed("attackHit");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_NEAR(marked[0].x, sticky.commonAttackWarningNode->position().x, 0.05f);
+}
+
+TEST_F(Keys, NumbersArmTheHandSkillsAndQweSwitchTheWeathers) {
+    game::selfSkillMeta& s = hub->selfSkillConfig[kAimed];
+    s = {};
+    s.id = kAimed;
+    s.icon = "skillLightning";
+    s.areaFactor = 2;
+    s.areaTarget = 1;
+    s.effectGfx = "otherGfx/holyHit";
+    s.effectGfxLifeTime = 30;
+    auto& battle = quietBattle(false, {{kAimed, 0}});
+    battle.handSkillEnergyNow = {2000};
+    hit(Key::n1);
+    EXPECT_EQ(battle.useNow, 0) << "1 is the first hand button's tap";
+    hit(Key::n1);
+    EXPECT_EQ(battle.useNow, -1) << "and again disarms, as a second tap does";
+    hit(Key::n2);
+    EXPECT_EQ(battle.useNow, -1) << "an empty slot does nothing";
+
+    for (const auto& [key, index] : {std::pair{Key::q, 0}, {Key::w, 1}, {Key::e, 2}}) {
+        SCOPED_TRACE(eng::keyName(key));
+        EXPECT_FALSE(battle.weatherNow[static_cast<std::size_t>(index)]);
+        hit(key);
+        EXPECT_TRUE(battle.weatherNow[static_cast<std::size_t>(index)]);
+    }
+}
+
+TEST_F(Keys, TwoPicksTheSecondCardOfTheSkillChoice) {
+    auto& battle = quietBattle(false);
+    battle.setChooseSkillNode(1, [] {});
+    frames(1);
+    eng::Node* screen = nullptr;
+    scene().root().forEach([&](eng::Node& n) {
+        if (n.name() == "chooseSkill") screen = &n;
+    }, true);
+    ASSERT_NE(screen, nullptr);
+    std::vector<int> clicked;
+    for (int k = 0; k < 3; ++k)
+        screen->child("skill" + std::to_string(k))->getComponent<eng::Button>()->addListener([&clicked, k] {
+            clicked.push_back(k);
+        });
+    hit(Key::n2);
+    EXPECT_EQ(clicked, (std::vector<int>{1}));
+    EXPECT_EQ(battle.choiceScreensOpen, 0);
+    EXPECT_TRUE(battle.handSkillEnergyNow.empty() || battle.useNow == -1)
+        << "the hand button under the screen did not take the 2";
+}
+
+TEST_F(Keys, EscapeAndPOpenAndCloseThePause) {
+    auto& battle = quietBattle(false);
+    for (Key k : {Key::escape, Key::p, Key::padStart}) {
+        SCOPED_TRACE(eng::keyName(k));
+        hit(k);
+        ASSERT_NE(pausePanel(), nullptr);
+        EXPECT_FLOAT_EQ(hub->pauseNum, 1);
+        hit(k);
+        EXPECT_EQ(pausePanel(), nullptr);
+        EXPECT_FLOAT_EQ(hub->pauseNum, 0);
+        EXPECT_TRUE(battle.inBattle);
+    }
+}
+
+TEST_F(Keys, TheFocusFrameWalksTheSettingsAndEnterTogglesTheFocusedSwitch) {
+    sc->showSettingButton();
+    frames(1);
+    eng::Node* rocker = scene().root().find("startGame");  // any node; replaced below
+    scene().root().forEach([&](eng::Node& n) {
+        if (n.name() == "rocker" && n.getComponent<eng::Toggle>()) rocker = &n;
+    }, true);
+    ASSERT_NE(rocker, nullptr);
+    auto* toggle = rocker->getComponent<eng::Toggle>();
+    const bool before = toggle->isOn();
+
+    EXPECT_EQ(events().keyFocus(), nullptr) << "no frame before a key asks for it";
+    hit(Key::down);
+    ASSERT_NE(events().keyFocus(), nullptr);
+    std::set<eng::Node*> visited;
+    for (int step = 0; step < 12 && events().keyFocus() != rocker; ++step) {
+        visited.insert(events().keyFocus());
+        hit(Key::down);
+    }
+    ASSERT_EQ(events().keyFocus(), rocker) << "walked " << visited.size() << " controls without reaching the switch";
+    EXPECT_NE(rocker->child("focusFrame"), nullptr) << "the frame is drawn on the focused control";
+
+    hit(Key::enter);
+    EXPECT_NE(toggle->isOn(), before);
+    EXPECT_EQ(game->store().tryLoad<bool>("showRocker").value_or(before), !before) << "as a tap would, it is saved";
+    hit(Key::padA);
+    EXPECT_EQ(toggle->isOn(), before) << "the controller's A presses it too";
+
+    game->input().pointerDown({5, 5});
+    frames(1);
+    game->input().pointerUp({5, 5});
+    frames(1);
+    EXPECT_EQ(events().keyFocus(), nullptr) << "the mouse takes the frame away";
+    EXPECT_EQ(rocker->child("focusFrame") == nullptr || rocker->child("focusFrame")->destroyPending(), true);
+}
+
+TEST_F(Keys, LosingTheWindowPausesTheBattleAndMutesUntilItIsBack) {
+    auto& battle = quietBattle(false);
+    auto* audio = scene().service<eng::AudioSystem>();
+    ASSERT_NE(audio, nullptr);
+    game->input().focus(false);
+    frames(1);
+    EXPECT_NE(pausePanel(), nullptr);
+    EXPECT_FLOAT_EQ(hub->pauseNum, 1);
+    EXPECT_TRUE(audio->muted(eng::Bus::master));
+    game->input().focus(true);
+    frames(1);
+    EXPECT_FALSE(audio->muted(eng::Bus::master));
+    EXPECT_NE(pausePanel(), nullptr) << "the game waits for the player to resume";
+    EXPECT_FLOAT_EQ(hub->pauseNum, 1);
+    EXPECT_FLOAT_EQ(sc->bgmVolume, game->store().tryLoad<float>("bgmVolume").value_or(sc->bgmVolume));
+
+    // Lost again while paused: no second panel, no second pause.
+    game->input().focus(false);
+    frames(1);
+    game->input().focus(true);
+    frames(1);
+    EXPECT_FLOAT_EQ(hub->pauseNum, 1);
+    hit(Key::escape);
+    EXPECT_EQ(pausePanel(), nullptr);
+    EXPECT_TRUE(battle.inBattle);
+}
+
+}  // namespace
