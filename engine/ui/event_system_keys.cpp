@@ -24,6 +24,8 @@ constexpr float kLayerShare = 0.6f;
 constexpr float kFrameWidth = 3, kFrameGap = 3;
 constexpr Color kFrameColor{1.0f, 0.80f, 0.46f, 1};
 constexpr float kSliderStep = 0.1f;
+// Screen pixels within which two controls count as one row (or column) for the frame's walk.
+constexpr float kRowTolerance = 12;
 
 bool isBack(Key k) { return k == Key::escape || k == Key::padB; }
 bool isConfirm(Key k) { return k == Key::enter || k == Key::padA; }
@@ -239,28 +241,36 @@ void EventSystem::moveKeyFocus(Vec2 direction) {
     if (candidates.empty()) return;
     Node* current = keyFocus();
     const auto from = current ? screenRect(*current) : std::nullopt;
-    Node* best = nullptr;
-    float bestScore = 0;
+    if (!from || direction == Vec2{}) {
+        // Nothing framed yet: the first control in reading order, top left.
+        Node* first = *std::min_element(candidates.begin(), candidates.end(), [this](Node* a, Node* b) {
+            const Vec2 p = screenRect(*a)->center(), q = screenRect(*b)->center();
+            return p.y != q.y ? p.y > q.y : p.x < q.x;
+        });
+        setKeyFocus(first);
+        return;
+    }
+    // The next row (or column) that way, then the control in it nearest across: a panel's
+    // controls are walked row by row, whatever their sideways offsets.
+    struct Step {
+        Node* node;
+        float along, across;
+    };
+    std::vector<Step> ahead;
     for (Node* n : candidates) {
         if (n == current) continue;
-        const Vec2 at = screenRect(*n)->center();
-        float score = 0;
-        if (!from || direction == Vec2{}) {
-            // Nothing framed yet: the first control in reading order, top left.
-            score = -at.y * 4 + at.x;
-        } else {
-            const Vec2 v = at - from->center();
-            const float along = v.x * direction.x + v.y * direction.y;
-            if (along <= 1) continue;
-            const float across = std::fabs(v.x * direction.y - v.y * direction.x);
-            score = along + across * 2;
-        }
-        if (!best || score < bestScore) {
-            best = n;
-            bestScore = score;
-        }
+        const Vec2 v = screenRect(*n)->center() - from->center();
+        const float along = v.x * direction.x + v.y * direction.y;
+        if (along > kRowTolerance) ahead.push_back({n, along, std::fabs(v.x * direction.y - v.y * direction.x)});
     }
-    if (best) setKeyFocus(best);
+    if (ahead.empty()) return;
+    const float nearest =
+        std::min_element(ahead.begin(), ahead.end(), [](const Step& a, const Step& b) { return a.along < b.along; })
+            ->along;
+    const Step* best = nullptr;
+    for (const Step& s : ahead)
+        if (s.along <= nearest + kRowTolerance * 2 && (!best || s.across < best->across)) best = &s;
+    setKeyFocus(best->node);
 }
 
 void EventSystem::dropUnreachableKeyFocus() {

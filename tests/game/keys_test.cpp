@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "game/core/config_records.h"
 #include "support/battle.h"
+#include "support/shots.h"
 #include "support/taps.h"
 
 namespace {
@@ -84,6 +85,7 @@ TEST_F(Keys, WasdAndTheControllersStickSteerTheOnScreenStick) {
         for (Key key : c.held) release(key);
         EXPECT_EQ(knob.rect().anchoredPosition, (eng::Vec2{0, 0})) << "let go, it springs back";
     }
+    hit(Key::left);  // the aim stays at the left edge where the key left it
     const eng::Vec2 markerBefore = battle.commonAttackWarningNode->position().xy();
     game->input().padAxis(eng::PadAxis::leftX, 0.8f);
     frames(2);
@@ -179,10 +181,42 @@ TEST_F(Keys, EscapeAndPOpenAndCloseThePause) {
     }
 }
 
-TEST_F(Keys, TheFocusFrameWalksTheSettingsAndEnterTogglesTheFocusedSwitch) {
+// A returning player on the home screen, the title gone, as the settings button is pressed.
+class HomeKeys : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<app::App> game;
+    game::startControl* sc = nullptr;
+
+    void SetUp() override {
+        app::Options o;
+        o.headless = true;
+        o.seed = 5;
+        o.dataDir = (dir.path() / "data").string();
+        test::returningPlayer(o, [](eng::Store& store) { store.save("guideStep", std::int32_t{3}); });
+        game = std::make_unique<app::App>(o);
+        ASSERT_TRUE(game->init());
+        frames(4 * 60);
+        sc = game->scene().find("startGame")->getComponent<game::startControl>();
+        ASSERT_NE(sc, nullptr);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) game->frame(app::App::kHeadlessFrameTime);
+    }
+    void hit(Key k) {
+        game->input().keyPress(k);
+        frames(1);
+        game->input().keyRelease(k);
+        frames(1);
+    }
+    eng::Scene& scene() { return game->scene(); }
+    eng::EventSystem& events() { return *scene().service<eng::EventSystem>(); }
+};
+
+TEST_F(HomeKeys, TheFocusFrameWalksTheSettingsAndEnterTogglesTheFocusedSwitch) {
     sc->showSettingButton();
     frames(1);
-    eng::Node* rocker = scene().root().find("startGame");  // any node; replaced below
+    eng::Node* rocker = nullptr;
     scene().root().forEach([&](eng::Node& n) {
         if (n.name() == "rocker" && n.getComponent<eng::Toggle>()) rocker = &n;
     }, true);
@@ -198,7 +232,9 @@ TEST_F(Keys, TheFocusFrameWalksTheSettingsAndEnterTogglesTheFocusedSwitch) {
         visited.insert(events().keyFocus());
         hit(Key::down);
     }
-    ASSERT_EQ(events().keyFocus(), rocker) << "walked " << visited.size() << " controls without reaching the switch";
+    std::string path;
+    for (eng::Node* n : visited) path += " " + n->path();
+    ASSERT_EQ(events().keyFocus(), rocker) << "walked" << path << " without reaching the switch";
     EXPECT_NE(rocker->child("focusFrame"), nullptr) << "the frame is drawn on the focused control";
 
     hit(Key::enter);
