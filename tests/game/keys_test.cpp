@@ -189,10 +189,7 @@ protected:
     game::startControl* sc = nullptr;
 
     void SetUp() override {
-        app::Options o;
-        o.headless = true;
-        o.seed = 5;
-        o.dataDir = (dir.path() / "data").string();
+        const app::Options o = test::pictureOptions(dir.path(), 5);  // a picture to look at
         test::returningPlayer(o, [](eng::Store& store) { store.save("guideStep", std::int32_t{3}); });
         game = std::make_unique<app::App>(o);
         ASSERT_TRUE(game->init());
@@ -236,6 +233,12 @@ TEST_F(HomeKeys, TheFocusFrameWalksTheSettingsAndEnterTogglesTheFocusedSwitch) {
     for (eng::Node* n : visited) path += " " + n->path();
     ASSERT_EQ(events().keyFocus(), rocker) << "walked" << path << " without reaching the switch";
     EXPECT_NE(rocker->child("focusFrame"), nullptr) << "the frame is drawn on the focused control";
+
+    if (game->hasPicture()) {
+        const auto shot = dir.path() / "focus_frame_settings.png";
+        EXPECT_TRUE(game->writeScreenshot(shot.string()));
+        test::keep(shot);
+    }
 
     hit(Key::enter);
     EXPECT_NE(toggle->isOn(), before);
