@@ -61,10 +61,12 @@ void EventSystem::process() {
             case InputEvent::Kind::pointerDown:
                 if (e.pointer == 0) mouse_ = e.position;
                 setKeyFocus(nullptr);  // the player took the mouse or a finger
+                noteController(false);
                 pointerDown(e.pointer, e.position);
                 break;
             case InputEvent::Kind::pointerMove:
                 if (e.pointer == 0) mouse_ = e.position;
+                noteController(false);
                 pointerMove(e.pointer, e.position);
                 break;
             case InputEvent::Kind::pointerUp:

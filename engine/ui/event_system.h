@@ -89,6 +89,11 @@ public:
     // or has them back (true). Held pointers and keys end without clicks first.
     Listeners<bool> onWindowFocus;
     bool windowFocused() const { return windowFocused_; }
+    // A game controller is being played with: its left stick moved out of the dead zone or one
+    // of its buttons was pressed, and the mouse or a finger has not been used since. Listeners
+    // hear each change (a screen can show an on-screen stick for the controller's stick to steer).
+    bool controllerInUse() const { return controllerInUse_; }
+    Listeners<bool> onControllerInUse;
 
 private:
     struct Hit {
@@ -125,6 +130,7 @@ private:
     void keyUp(Key key);
     void padAxis(PadAxis axis, float value);
     void windowFocus(bool has);
+    void noteController(bool inUse);
     bool pressBound(Key key);
     // The stick follows the held direction keys and the left stick; false when no stick is
     // there to take them.
@@ -148,6 +154,7 @@ private:
     Vec2 mouse_{};                    // where the mouse last was
     Handle<Node> keyFocus_, focusFrame_;
     bool windowFocused_ = true;
+    bool controllerInUse_ = false;
 
     Scene& scene_;
     std::shared_ptr<bool> alive_;

@@ -27,6 +27,7 @@ constexpr float kSliderStep = 0.1f;
 // Screen pixels within which two controls count as one row (or column) for the frame's walk.
 constexpr float kRowTolerance = 12;
 
+bool isControllerButton(Key k) { return k >= Key::padA && k <= Key::padRight; }
 bool isBack(Key k) { return k == Key::escape || k == Key::padB; }
 bool isConfirm(Key k) { return k == Key::enter || k == Key::padA; }
 
@@ -90,6 +91,7 @@ bool EventSystem::reaches(const Node& n, Vec2 at, const std::vector<Canvas*>& ca
 }
 
 void EventSystem::keyDown(Key key, const std::string& text) {
+    if (isControllerButton(key)) noteController(true);
     // Typing goes to the field being typed in; escape ends the typing.
     if (InputField* f = focused(); f && f->isActiveAndEnabled()) {
         if (isBack(key))
@@ -141,6 +143,9 @@ void EventSystem::keyUp(Key key) {
 void EventSystem::padAxis(PadAxis axis, float value) {
     if (axis == PadAxis::leftX) stickAxes_.x = value;
     if (axis == PadAxis::leftY) stickAxes_.y = value;
+    // Told before the stick is steered: a screen that shows its stick for the controller
+    // shows it now, and this very move already drags it.
+    if (stickAxes_.length() > kStickDeadZone) noteController(true);
     if (axis == PadAxis::leftX || axis == PadAxis::leftY) steerStick();
 }
 
@@ -155,6 +160,12 @@ void EventSystem::windowFocus(bool has) {
         stickHeld_ = false;
     }
     onWindowFocus.invoke(has);
+}
+
+void EventSystem::noteController(bool inUse) {
+    if (inUse == controllerInUse_) return;
+    controllerInUse_ = inUse;
+    onControllerInUse.invoke(inUse);
 }
 
 bool EventSystem::pressBound(Key key) {

@@ -375,8 +375,8 @@ public:
     eng::Node* bulletParent() const;
 
 private:
-    void listenForFocusLoss();
-    int focusListener_ = 0;
+    void listenToTheEventSystem();
+    int focusListener_ = 0, controllerListener_ = 0;
     eng::Handle<eng::Node> pausePanel_;
     // enemyReSort's distances to the statue, by index into enemyNow; kept to reuse its memory.
     std::vector<float> sortDistances_;

@@ -445,8 +445,10 @@ void gameControl::setNPCGroup(bool hell) {
 }
 
 void gameControl::destroyed() {
-    if (auto* events = focusListener_ ? scene().service<eng::EventSystem>() : nullptr)
+    if (auto* events = focusListener_ ? scene().service<eng::EventSystem>() : nullptr) {
         events->onWindowFocus.remove(focusListener_);
+        events->onControllerInUse.remove(controllerListener_);
+    }
     eng::Node* statue = seatNode(*this);
     const auto* seat = statue ? statue->getComponentInChildren<eng::SpriteRenderer>(true) : nullptr;
     if (seat && seat->color == kHellTint) tintBattlefield(*this, kNoTint);

@@ -55,12 +55,17 @@ void gameControl::saveGame() {
     storeSave("runCoins", std::int32_t{runCoins});
 }
 
-void gameControl::listenForFocusLoss() {
+void gameControl::listenToTheEventSystem() {
     auto* events = scene().service<eng::EventSystem>();
     if (!events || focusListener_) return;
     eng::Handle<gameControl> self = handleAs<gameControl>();
     focusListener_ = events->onWindowFocus.add([self](bool has) {
         if (self && !has) self->pauseForFocusLoss();
+    });
+    // A controller's stick aims through the on-screen stick, shown while the controller is
+    // played with even when the settings leave it off for the mouse and fingers.
+    controllerListener_ = events->onControllerInUse.add([self](bool) {
+        if (self && self->inBattle && !self->runEnded_) self->showRockerControls();
     });
 }
 
@@ -80,7 +85,7 @@ void gameControl::wireBackButton() {
     button->addListener([self] {
         if (self) self->exitGame();
     });
-    listenForFocusLoss();
+    listenToTheEventSystem();
 }
 
 void gameControl::exitGame() {

@@ -2,6 +2,7 @@
 // through the app's input and the event system to the control a finger would press.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -146,6 +147,78 @@ TEST_F(Keys, NumbersArmTheHandSkillsAndQweSwitchTheWeathers) {
     }
 }
 
+// The d-pad's up, right and down are the weathers as they stand at the right edge, top to
+// bottom; the left trigger is the fifth hand skill, after X, Y and the shoulders.
+TEST_F(Keys, TheControllerReachesTheWeathersAndTheFifthHandSkill) {
+    game::selfSkillMeta& s = hub->selfSkillConfig[kAimed];
+    s = {};
+    s.id = kAimed;
+    s.icon = "skillLightning";
+    s.areaFactor = 2;
+    s.areaTarget = 1;
+    s.effectGfx = "otherGfx/holyHit";
+    s.effectGfxLifeTime = 30;
+    std::vector<std::array<int, 2>> five;
+    for (int id = kAimed; id < kAimed + 5; ++id) {
+        hub->selfSkillConfig[id] = s;
+        hub->selfSkillConfig[id].id = id;
+        five.push_back({id, 0});
+    }
+    auto& battle = quietBattle(false, five);
+    battle.handSkillEnergyNow = std::vector<float>(5, 2000);
+    hit(Key::padLeftTrigger);
+    EXPECT_EQ(battle.useNow, 4);
+    hit(Key::padLeftTrigger);
+    EXPECT_EQ(battle.useNow, -1);
+    for (const auto& [key, index] : {std::pair{Key::padUp, 0}, {Key::padRight, 1}, {Key::padDown, 2}}) {
+        SCOPED_TRACE(eng::keyName(key));
+        EXPECT_FALSE(battle.weatherNow[static_cast<std::size_t>(index)]);
+        hit(key);
+        EXPECT_TRUE(battle.weatherNow[static_cast<std::size_t>(index)]);
+    }
+}
+
+// With the on-screen stick off in the settings (the mouse player's default), a controller's
+// stick still aims: the stick and its marker show up while the controller is played with, the
+// trigger strikes at the marker, and the mouse brings the player's own screen back.
+TEST_F(Keys, TheControllersStickAimsWithTheOnScreenStickOff) {
+    auto& battle = quietBattle(false);
+    battle.changeAttackEnergy(2, 1000);
+    eng::Node& controls = *battle.controlParent;
+    eng::Node& marker = *battle.commonAttackWarningNode;
+    ASSERT_FALSE(controls.activeSelf());
+    const eng::Vec2 markerBefore = marker.position().xy();
+
+    game->input().padAxis(eng::PadAxis::leftX, 0.8f);
+    frames(2);
+    EXPECT_TRUE(controls.activeSelf());
+    EXPECT_TRUE(marker.activeSelf());
+    EXPECT_GT(battle.rockerNode->rect().anchoredPosition.x, 50) << "the first move already drags the stick";
+    EXPECT_GT(marker.position().x, markerBefore.x + 1) << "the aim follows the controller's stick";
+    game->input().padAxis(eng::PadAxis::leftX, 0);
+    frames(1);
+    hit(Key::padRightTrigger);
+    const auto marked = visualsNamed("attackHit");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_NEAR(marked[0].x, marker.position().x, 0.05f);
+    EXPECT_NEAR(marked[0].y, marker.position().y, 0.05f);
+
+    const eng::Vec2 mouse{300, 500};
+    game->input().pointerMove(mouse);
+    frames(1);
+    EXPECT_FALSE(controls.activeSelf()) << "the mouse player's screen is back";
+    EXPECT_FALSE(game->store().tryLoad<bool>("showRocker").value_or(false)) << "the setting is left alone";
+    frames(60);  // the attack's energy comes back
+    battle.changeAttackEnergy(2, 1000);
+    hit(Key::space);
+    const auto strikes = visualsNamed("attackHit");
+    ASSERT_FALSE(strikes.empty());
+    const eng::Vec2 aimed = worldUnder(mouse, 0);
+    EXPECT_TRUE(std::any_of(strikes.begin(), strikes.end(), [&](eng::Vec2 at) {
+        return std::fabs(at.x - aimed.x) < 0.05f && std::fabs(at.y - aimed.y) < 0.05f;
+    })) << "Space strikes where the mouse points again";
+}
+
 TEST_F(Keys, TwoPicksTheSecondCardOfTheSkillChoice) {
     auto& battle = quietBattle(false);
     battle.setChooseSkillNode(1, [] {});
@@ -179,6 +252,56 @@ TEST_F(Keys, EscapeAndPOpenAndCloseThePause) {
         EXPECT_FLOAT_EQ(hub->pauseNum, 0);
         EXPECT_TRUE(battle.inBattle);
     }
+}
+
+// The first wave of a story run, its real groups, played the way a keyboard player plays it:
+// the mouse hovers over the soldier nearest the statue and Space strikes there; nothing else
+// touches the battle. The wave must end with the statue standing, by the player's own blows,
+// and its skill choice then takes a card from the 1 key.
+TEST_F(Keys, AWholeFirstWaveIsPlayedByTheMouseAndSpaceAlone) {
+    auto& battle = start(0);
+    const auto* camera = scene().service<eng::Camera>();
+    ASSERT_NE(camera, nullptr);
+    const int wave = battle.waveNum;
+    int blows = 0;
+    constexpr int kFramesBetweenBlows = 15;
+    for (int f = 0; f < 240 * 60 && battle.inBattle; ++f) {
+        const game::enemyObj* target = nullptr;
+        if (f % kFramesBetweenBlows == 0) {
+            battle.enemyReSort();
+            for (int i : battle.enemyDistanceSort)
+                if (const auto& e = battle.enemyNow[static_cast<std::size_t>(i)]; e && e->activeState && !e->isDown()) {
+                    target = e.get();
+                    break;
+                }
+        }
+        if (target) {
+            const eng::Vec3 at = camera->worldToScreen(target->node().position(), game->input().screenSize());
+            game->input().pointerMove(at.xy());
+            game->input().keyPress(Key::space);
+            frames(1);
+            game->input().keyRelease(Key::space);
+            ++blows;
+        }
+        frames(1);
+    }
+    ASSERT_FALSE(battle.inBattle) << "wave " << wave << " never ended in 240 s";
+    EXPECT_GT(statue().bloodNow, 0) << "the statue fell";
+    EXPECT_GT(battle.runKills, 0) << "the player's blows killed no one";
+    EXPECT_TRUE(battle.enemyNow.empty()) << "soldiers left on the field";
+    EXPECT_GT(blows, 0);
+
+    eng::Handle<eng::Node> choice;
+    for (int f = 0; f < 10 * 60 && !choice; ++f) {
+        for (const auto& c : battle.chooseSkillParent->children())
+            if (!c->destroyPending()) choice = c->handle();
+        if (!choice) frames(1);
+    }
+    ASSERT_TRUE(choice) << "the wave's end brought no skill choice";
+    const std::size_t skillsBefore = battle.handSkillPack.size() + battle.statueSkillPack.size();
+    hit(Key::n1);
+    EXPECT_TRUE(!choice || choice->destroyPending() || !choice->activeInHierarchy()) << "the 1 key left the choice open";
+    EXPECT_GT(battle.handSkillPack.size() + battle.statueSkillPack.size(), skillsBefore) << "no card was taken";
 }
 
 // A returning player on the home screen, the title gone, as the settings button is pressed.
