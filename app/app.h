@@ -31,6 +31,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/touch_targets.h"
 #include "game/core/config_tables.h"
+#include "game/core/start_language.h"
 #include "game/persistence/save_notice.h"
 
 namespace game {
@@ -127,6 +128,9 @@ private:
     bool loadGameScene();
     eng::Rect viewport() const;
     void render();
+    // The window lost the player: the sound goes quiet until they are back (the pause is the
+    // battle's); the players' own volumes are untouched.
+    void followWindowFocus();
 
     Options options_;
     std::unique_ptr<eng::Assets> assets_;
@@ -143,6 +147,7 @@ private:
     eng::SoundLibrary sounds_;
     std::unique_ptr<eng::AudioSystem> audio_;
     eng::Input input_;
+    game::StartLanguage startLanguage_;  // from the options' system locales
     std::unique_ptr<eng::ComplianceService> platformCompliance_ = eng::openComplianceService();
     eng::ComplianceService* compliance_ = platformCompliance_.get();
     eng::Camera camera_;
