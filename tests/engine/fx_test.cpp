@@ -38,6 +38,10 @@ void* allocateOrThrow(std::size_t size, std::size_t align = 0) {
 }
 }  // namespace
 
+// g++ sees free() meet a pointer from an operator new once these are inlined into each other; here
+// that is the point, both ends being ours.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
     return allocateOrThrow(n);
 }
