@@ -21,7 +21,7 @@ import time
 import unittest
 import urllib.request
 
-from PIL import Image
+from PIL import Image, ImageStat
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -176,6 +176,20 @@ def screenshot(name):
     with open(os.path.join(settings.out, name + ".png"), "wb") as f:
         f.write(png)
     return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+def screenshot_between_flashes(name):
+    """A picture of a rainy scene with no lightning flash in it. A flash lights the whole view
+    for half a second and only ever brightens it, so of three pictures taken more than a flash
+    apart the darkest has none (short of three flashes in a row)."""
+    pictures = []
+    for i in range(3):
+        if i:
+            time.sleep(0.6)
+        pictures.append(screenshot(f"{name}-{i}"))
+    darkest = min(pictures, key=lambda p: sum(ImageStat.Stat(p).mean))
+    darkest.save(os.path.join(settings.out, name + ".png"))
+    return darkest
 
 
 def colours(picture, box=None):
@@ -336,7 +350,7 @@ class PageTest(unittest.TestCase):
 class Scenes(PageTest):
     def test_gallery_draws_the_widgets_and_the_battlefield(self):
         self.assertRunning(open_game("?scene=gallery", frames=60))
-        picture = screenshot("gallery")
+        picture = screenshot_between_flashes("gallery")
         self.assertEqual(picture.size, (1280, 720))
         self.assertGreater(len(colours(picture)), 40, "the gallery looks blank")
         # The play button's blue face and the battlefield's grass are where the scene puts them.
