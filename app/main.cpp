@@ -167,6 +167,10 @@ int replay(const app::Options& given) {
         if (player.failed()) {
             std::fprintf(stderr, "idolguard: the replay parted from its recording at %s\n", player.failure().c_str());
             result = 1;
+        } else if (options.frames && game.framesRun() == *options.frames && *options.frames < recording->frames) {
+            // Asked to stop there (to look at a moment of it): what was played matched.
+            eng::log::info("the replay matches its recording over its first ", game.framesRun(), " of ",
+                           recording->frames, " frames, where --frames stopped it");
         } else if (game.framesRun() < recording->frames) {
             std::fprintf(stderr, "idolguard: the replay stopped at frame %ld of %ld\n", game.framesRun(),
                          recording->frames);
