@@ -2,6 +2,7 @@
 // children and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,6 +140,7 @@ private:
     void refreshActiveInHierarchy(bool parentActive);
     void recomputeActive(bool parentActive);  // flags only, for subtrees outside a scene
     void markWorldDirty();
+    void takeNextOrder();
 
     std::string name_;
     std::string tag_;
@@ -150,6 +152,10 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
+    bool hasRetiredChildren_ = false;
+    // Rises with each child added to a parent: the order of siblings, for the scene's list of
+    // components in tree order.
+    std::uint64_t order_ = 0;  // listed by the scene, to unlink at the end of a batch
 
     Vec3 localPosition_{};
     float localRotation_ = 0;
