@@ -614,17 +614,23 @@ void TriggerWorld::deliver(const Event& e, bool begin) {
 void TriggerWorld::notifyNode(const Handle<Component>& self, const Handle<Component>& other,
                               bool begin, const Event& e) {
     if (!eventValid(e, begin)) return;
-    if (notifyDepth_ == snapshots_.size())
-        snapshots_.push_back(std::make_unique<std::vector<Handle<Component>>>());
-    std::vector<Handle<Component>>& list = *snapshots_[notifyDepth_];
+    if (notifyDepth_ == snapshots_.size()) snapshots_.push_back(std::make_unique<std::vector<Component*>>());
+    std::vector<Component*>& list = *snapshots_[notifyDepth_];
     ++notifyDepth_;
-    // A snapshot: callbacks may add or remove components of the node.
+    // A snapshot: callbacks may add or remove components of the node. The node itself stays
+    // (nodes go only at the end of the frame); while its component list is unchanged, every
+    // component of the snapshot is still there.
+    Node& node = self->node();
     list.clear();
-    for (const auto& c : self->node().components()) list.push_back(c->handle());
-    for (const Handle<Component>& h : list) {
+    std::uint64_t newest = 0;
+    for (const auto& c : node.components()) {
+        list.push_back(c.get());
+        newest = std::max(newest, c->order_);
+    }
+    const std::uint32_t version = node.componentsVersion();
+    for (Component* c : list) {
         if (!eventValid(e, begin)) break;
-        Component* c = h.get();
-        if (!c) continue;
+        if (node.componentsVersion() != version && !stillOn(node, c, newest)) continue;
         Collider& otherCollider = static_cast<Collider&>(*other);
         if (begin)
             c->onTriggerEnter(otherCollider);
@@ -633,6 +639,14 @@ void TriggerWorld::notifyNode(const Handle<Component>& self, const Handle<Compon
     }
     list.clear();
     --notifyDepth_;
+}
+
+bool TriggerWorld::stillOn(const Node& node, const Component* c, std::uint64_t newest) {
+    // Found by address among the node's components now, and not one added since the snapshot
+    // (which may have been given the address of one removed meanwhile).
+    for (const auto& own : node.components())
+        if (own.get() == c) return c->order_ <= newest;
+    return false;
 }
 
 // --- queries -------------------------------------------------------------------------------

@@ -129,6 +129,7 @@ private:
     void notifyNode(const Handle<Component>& self, const Handle<Component>& other, bool begin,
                     const Event& e);
     bool eventValid(const Event& e, bool begin) const;
+    static bool stillOn(const Node& node, const Component* c, std::uint64_t newest);
     Event makeEvent(std::uint64_t key) const;
     Contact* findContact(std::uint64_t key);
 
@@ -174,7 +175,7 @@ private:
 
     // Component lists snapshotted while delivering, one per nesting level (an event's
     // callback may disable a collider, which delivers its own ends at once).
-    std::vector<std::unique_ptr<std::vector<Handle<Component>>>> snapshots_;
+    std::vector<std::unique_ptr<std::vector<Component*>>> snapshots_;
     std::size_t notifyDepth_ = 0;
 
     TriggerStats stats_;

@@ -73,6 +73,7 @@ private:
     friend class Node;
     friend class Scene;
     friend class ComponentRegistry;
+    friend class TriggerWorld;  // its order tells a component from one made later at its address
     template <class T>
     friend T* componentCast(Component* c);
 

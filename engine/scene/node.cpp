@@ -270,6 +270,7 @@ Component& Node::addComponent(std::unique_ptr<Component> component) {
     Component& ref = *component;
     ref.node_ = this;
     ref.order_ = takeOrder();
+    ++componentsVersion_;
     components_.push_back(std::move(component));
     if (scene_) {
         scene_->joinUpdates(ref);
@@ -291,6 +292,7 @@ void Node::removeComponent(Component& component) {
         scene_->destroyComponentNow(component);
         return;
     }
+    ++componentsVersion_;
     std::erase_if(components_, [&](const auto& c) { return c.get() == &component; });
 }
 

@@ -112,6 +112,8 @@ public:
     T& addComponent(Args&&... args);
     Component& addComponent(std::unique_ptr<Component> component);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is added or removed.
+    std::uint32_t componentsVersion() const { return componentsVersion_; }
     Component* getComponent(std::string_view typeName) const;
     template <class T>
     T* getComponent() const;
@@ -155,7 +157,8 @@ private:
     bool hasRetiredChildren_ = false;
     // Rises with each child added to a parent: the order of siblings, for the scene's list of
     // components in tree order.
-    std::uint64_t order_ = 0;  // listed by the scene, to unlink at the end of a batch
+    std::uint64_t order_ = 0;
+    std::uint32_t componentsVersion_ = 0;  // listed by the scene, to unlink at the end of a batch
 
     Vec3 localPosition_{};
     float localRotation_ = 0;

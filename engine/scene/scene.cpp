@@ -292,6 +292,7 @@ void Scene::destroyComponentNow(Component& c) {
     componentActivityChanged(c);
     c.destroyed();
     routines_.stopAllOf(&c);
+    ++c.node().componentsVersion_;
     auto& list = c.node().components_;
     std::erase_if(list, [&](const auto& p) { return p.get() == &c; });
 }
