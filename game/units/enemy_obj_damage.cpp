@@ -203,7 +203,13 @@ bool enemyObj::onScreen() {
     return inScreen;
 }
 
-void enemyObj::destroyed() { settleOrder(); }
+void enemyObj::destroyed() {
+    settleOrder();
+    // Its bar and name live under the interface's bar parent, not under the unit: they go
+    // with it (an endless wave of thousands of kills kept them all, hidden, until its end).
+    if (eng::Node* bar = bloodBar.get()) scene().destroy(*bar);
+    if (eng::Node* name = nameNode.get()) scene().destroy(*name);
+}
 
 void enemyObj::goDie(bool natualDie, bool selfKill) {
     if (commonDieFlagId != 0 && !haveFlaged && selfKill) {
