@@ -85,20 +85,20 @@ void Scene::updateComponents() {
     // for the next frame.
     frameUpdates_.clear();
     for (std::size_t i = 0; i < updateList_.size(); ++i) {
-        const Component* c = updateList_[i].get();
+        const Component* c = updateList_[i].handle.get();
         if (c && c->enabled_ && c->node_->activeInHierarchy_)
             frameUpdates_.push_back(static_cast<std::uint32_t>(i));
     }
     // Every pending start of the frame runs before any update, as a sequence's first step.
     for (const std::uint32_t i : frameUpdates_) {
-        Component* c = updateList_[i].get();
+        Component* c = updateList_[i].handle.get();
         if (c && !c->started_ && c->isActiveAndEnabled()) {
             c->started_ = true;
             c->start();
         }
     }
     for (const std::uint32_t i : frameUpdates_) {
-        Component* c = updateList_[i].get();
+        Component* c = updateList_[i].handle.get();
         if (c && c->started_ && c->isActiveAndEnabled()) c->update();
     }
 }
@@ -115,8 +115,8 @@ void Scene::refreshUpdateList() {
         return;
     }
     // Gone, or found at its first update to have none of its own.
-    std::erase_if(updateList_, [](const Handle<Component>& h) {
-        Component* c = h.get();
+    std::erase_if(updateList_, [](const Listed& l) {
+        Component* c = l.handle.get();
         if (c && c->updates_) return false;
         if (c) c->inUpdateList_ = false;
         return true;
@@ -125,16 +125,18 @@ void Scene::refreshUpdateList() {
 }
 
 void Scene::rebuildUpdateList() {
-    for (auto* list : {&updateList_, &joining_})
-        for (auto& h : *list)
-            if (Component* c = h.get()) c->inUpdateList_ = false;
+    for (auto& l : updateList_)
+        if (Component* c = l.handle.get()) c->inUpdateList_ = false;
+    for (auto& h : joining_)
+        if (Component* c = h.get()) c->inUpdateList_ = false;
     updateList_.clear();
     joining_.clear();
     root_->forEach([this](Node& n) {
         for (auto& c : n.components_)
             if (c->updates_) {
                 c->inUpdateList_ = true;
-                updateList_.push_back(c->handle());
+                updateList_.push_back({c->handle(), {}});
+                treeOrderKey(*c, updateList_.back().key);
             }
     });
     updateOrderChanged_ = false;
@@ -151,11 +153,7 @@ void Scene::treeOrderKey(const Component& c, std::vector<std::uint64_t>& key) {
 }
 
 void Scene::mergeJoining() {
-    struct Joining {
-        std::vector<std::uint64_t> key;
-        Handle<Component> handle;
-    };
-    std::vector<Joining> joining;
+    std::vector<Listed> joining;
     joining.reserve(joining_.size());
     for (auto& h : joining_) {
         Component* c = h.get();
@@ -163,25 +161,25 @@ void Scene::mergeJoining() {
             if (c) c->inUpdateList_ = false;
             continue;
         }
-        joining.push_back({{}, std::move(h)});
+        joining.push_back({std::move(h), {}});
         treeOrderKey(*c, joining.back().key);
     }
     joining_.clear();
-    std::sort(joining.begin(), joining.end(),
-              [](const Joining& a, const Joining& b) { return a.key < b.key; });
+    std::sort(joining.begin(), joining.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
+    // Most newcomers go at the end (new nodes are last among their siblings), in one piece.
+    if (updateList_.empty() || joining.empty() || updateList_.back().key < joining.front().key) {
+        std::move(joining.begin(), joining.end(), std::back_inserter(updateList_));
+        return;
+    }
     // Each joining component goes after the listed ones before it: found by binary search
     // from where the last one went.
-    std::vector<Handle<Component>> merged;
+    std::vector<Listed> merged;
     merged.reserve(updateList_.size() + joining.size());
-    std::vector<std::uint64_t> key;
     auto from = updateList_.begin();
-    for (Joining& j : joining) {
-        const auto to = std::partition_point(from, updateList_.end(), [&](const Handle<Component>& h) {
-            treeOrderKey(*h, key);
-            return key < j.key;
-        });
+    for (Listed& j : joining) {
+        const auto to = std::partition_point(from, updateList_.end(), [&](const Listed& l) { return l.key < j.key; });
         std::move(from, to, std::back_inserter(merged));
-        merged.push_back(std::move(j.handle));
+        merged.push_back(std::move(j));
         from = to;
     }
     std::move(from, updateList_.end(), std::back_inserter(merged));

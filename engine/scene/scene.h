@@ -103,7 +103,13 @@ private:
     std::vector<Handle<Component>> pendingComponents_;
     std::vector<Node*> retiredParents_;  // parents holding retired children to unlink
     std::vector<std::function<void()>> frameStartHooks_;
-    std::vector<Handle<Component>> updateList_;  // tree order
+    // Tree order, each with its place in the tree (kept, so a newcomer's place is found by
+    // binary search without walking up from the listed ones).
+    struct Listed {
+        Handle<Component> handle;
+        std::vector<std::uint64_t> key;
+    };
+    std::vector<Listed> updateList_;
     std::vector<Handle<Component>> joining_;     // since the last frame, any order
     std::vector<std::uint32_t> frameUpdates_;    // this frame's, as places in updateList_
     bool updateOrderChanged_ = true;
