@@ -147,7 +147,8 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::size_t liveColliders_ = 0;
 
-    // Broad phase: cell entries bucketed by a hash of the cell, rebuilt each step.
+    // Broad phase, rebuilt each step: for colliders spread far apart, cell entries bucketed
+    // by a hash of the cell; otherwise the dense grid's entries below.
     std::vector<CellEntry> entries_, bucketed_;
     std::vector<std::uint32_t> bucketStart_;
     std::vector<std::int32_t> cellMinX_, cellMinY_;  // by slot: the pair's owning cell
