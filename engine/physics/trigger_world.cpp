@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -236,36 +238,182 @@ void TriggerWorld::placeAll() {
 
 void TriggerWorld::findPairs() {
     overlapping_.clear();
-    entries_.clear();
     oversized_.clear();
     const std::size_t slots = proxies_.size();
     cellMinX_.resize(slots);
     cellMinY_.resize(slots);
     isOversized_.assign(slots, 0);
     bounds_.resize(slots);
+    spans_.resize(slots);
     const float inverseCell = 1.0f / cellSize_;
 
+    CellSpan grid{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+                  std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+    std::size_t gridded = 0, entryCount = 0;
     for (std::uint32_t slot = 0; slot < slots; ++slot) {
         const shapes::Placed& p = placed_[slot];
         if (p.kind == shapes::Kind::none) continue;
         bounds_[slot] = p.bounds;
-        const std::int32_t x0 = cellOf(p.bounds.min.x, inverseCell);
-        const std::int32_t y0 = cellOf(p.bounds.min.y, inverseCell);
-        const std::int32_t x1 = cellOf(p.bounds.max.x, inverseCell);
-        const std::int32_t y1 = cellOf(p.bounds.max.y, inverseCell);
-        cellMinX_[slot] = x0;
-        cellMinY_[slot] = y0;
-        const std::int64_t cells = (std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1);
+        const CellSpan span{cellOf(p.bounds.min.x, inverseCell), cellOf(p.bounds.min.y, inverseCell),
+                            cellOf(p.bounds.max.x, inverseCell), cellOf(p.bounds.max.y, inverseCell)};
+        spans_[slot] = span;
+        cellMinX_[slot] = span.x0;
+        cellMinY_[slot] = span.y0;
+        const std::int64_t cells =
+            (std::int64_t{span.x1} - span.x0 + 1) * (std::int64_t{span.y1} - span.y0 + 1);
         if (cells > kMaxCellsPerCollider) {
             oversized_.push_back(slot);
             isOversized_[slot] = 1;
             continue;
         }
-        const TagId tag = proxies_[slot].tagId;
-        for (std::int32_t y = y0; y <= y1; ++y)
-            for (std::int32_t x = x0; x <= x1; ++x) entries_.push_back({x, y, slot, tag});
+        ++gridded;
+        entryCount += static_cast<std::size_t>(cells);
+        grid.x0 = std::min(grid.x0, span.x0);
+        grid.y0 = std::min(grid.y0, span.y0);
+        grid.x1 = std::max(grid.x1, span.x1);
+        grid.y1 = std::max(grid.y1, span.y1);
     }
     stats_.oversized = oversized_.size();
+
+    // A dense grid over the colliders' extent when it is not much larger than their number
+    // (a battle's field); colliders spread far apart go through the hashed cells instead.
+    if (gridded > 0) {
+        const std::int64_t width = std::int64_t{grid.x1} - grid.x0 + 1;
+        const std::int64_t height = std::int64_t{grid.y1} - grid.y0 + 1;
+        const auto denseLimit = static_cast<std::int64_t>(std::max<std::size_t>(4096, entryCount * 8));
+        if (width <= denseLimit && height <= denseLimit && width * height <= denseLimit)
+            findPairsDense(grid);
+        else
+            findPairsHashed();
+    }
+
+    for (const std::uint32_t o : oversized_) {
+        for (std::uint32_t t = 0; t < slots; ++t) {
+            if (t == o || placed_[t].kind == shapes::Kind::none) continue;
+            if (isOversized_[t] && t < o) continue;  // that pair was tested from t
+            testPair(std::min(o, t), std::max(o, t));
+        }
+    }
+    sortOverlapping();
+}
+
+void TriggerWorld::findPairsDense(const CellSpan& grid) {
+    const auto width = static_cast<std::uint32_t>(grid.x1 - grid.x0 + 1);
+    const auto height = static_cast<std::uint32_t>(grid.y1 - grid.y0 + 1);
+    // Entries in slot order, then two stable counting sorts: by tag, then by cell. Each cell's
+    // entries end up side by side, its tags together, slots rising within a tag.
+    gridEntries_.clear();
+    tagStart_.assign(tagIds_.size() + 1, 0);
+    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot) {
+        if (placed_[slot].kind == shapes::Kind::none || isOversized_[slot]) continue;
+        const CellSpan& span = spans_[slot];
+        const TagId tag = proxies_[slot].tagId;
+        const std::size_t count =
+            static_cast<std::size_t>(span.x1 - span.x0 + 1) * static_cast<std::size_t>(span.y1 - span.y0 + 1);
+        tagStart_[tag + 1] += static_cast<std::uint32_t>(count);
+        for (std::int32_t y = span.y0; y <= span.y1; ++y)
+            for (std::int32_t x = span.x0; x <= span.x1; ++x)
+                gridEntries_.push_back({bounds_[slot], x, y, slot, tag});
+    }
+    for (std::size_t t = 1; t < tagStart_.size(); ++t) tagStart_[t] += tagStart_[t - 1];
+    gridSorted_.resize(gridEntries_.size());
+    for (const GridEntry& e : gridEntries_) gridSorted_[tagStart_[e.tag]++] = e;
+    // The entries carry their cell in minX/minY until they are binned; then those become the
+    // collider's own lower-left cell.
+    cellStart_.assign(static_cast<std::size_t>(width) * height + 1, 0);
+    const auto cellIndex = [&](const GridEntry& e) {
+        return static_cast<std::size_t>(e.minY - grid.y0) * width + static_cast<std::size_t>(e.minX - grid.x0);
+    };
+    for (const GridEntry& e : gridSorted_) ++cellStart_[cellIndex(e) + 1];
+    for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+    for (const GridEntry& e : gridSorted_) {
+        GridEntry& out = gridEntries_[cellStart_[cellIndex(e)]++];
+        out = e;
+        out.minX = cellMinX_[e.slot];
+        out.minY = cellMinY_[e.slot];
+    }
+    const std::size_t n = gridEntries_.size();
+    binMinX_.resize(n);
+    binMinY_.resize(n);
+    binMaxX_.resize(n);
+    binMaxY_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const shapes::Aabb& b = gridEntries_[i].bounds;
+        binMinX_[i] = b.min.x;
+        binMinY_[i] = b.min.y;
+        binMaxX_[i] = b.max.x;
+        binMaxY_[i] = b.max.y;
+    }
+    // Each cell start was advanced to its end, which is the next cell's start.
+    std::uint32_t begin = 0;
+    for (std::uint32_t cy = 0; cy < height; ++cy)
+        for (std::uint32_t cx = 0; cx < width; ++cx) {
+            const std::uint32_t end = cellStart_[static_cast<std::size_t>(cy) * width + cx];
+            if (end - begin > 1)
+                pairsInGridCell(begin, end, grid.x0 + static_cast<std::int32_t>(cx),
+                                grid.y0 + static_cast<std::int32_t>(cy));
+            begin = end;
+        }
+}
+
+void TriggerWorld::pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::int32_t x,
+                                   std::int32_t y) {
+    const GridEntry* cell = gridEntries_.data();
+    tagGroups_.clear();
+    for (std::uint32_t i = begin; i < end;) {
+        std::uint32_t j = i + 1;
+        while (j < end && cell[j].tag == cell[i].tag) ++j;
+        tagGroups_.emplace_back(i, j);
+        i = j;
+    }
+    for (std::size_t ga = 0; ga < tagGroups_.size(); ++ga) {
+        const auto [aBegin, aEnd] = tagGroups_[ga];
+        for (std::size_t gb = ga; gb < tagGroups_.size(); ++gb) {
+            const auto [bBegin, bEnd] = tagGroups_[gb];
+            if (!allowed(cell[aBegin].tag, cell[bBegin].tag)) continue;
+            if (ga == gb) {
+                for (std::uint32_t i = aBegin; i + 1 < aEnd; ++i) pairsAcross(i, i + 1, aEnd, x, y);
+            } else if (aEnd - aBegin <= bEnd - bBegin) {
+                for (std::uint32_t i = aBegin; i < aEnd; ++i) pairsAcross(i, bBegin, bEnd, x, y);
+            } else {
+                for (std::uint32_t j = bBegin; j < bEnd; ++j) pairsAcross(j, aBegin, aEnd, x, y);
+            }
+        }
+    }
+}
+
+void TriggerWorld::pairsAcross(std::uint32_t i, std::uint32_t from, std::uint32_t to,
+                               std::int32_t x, std::int32_t y) {
+    // The bounds test of entry i against a run of others, without a branch per pair: most
+    // fail, and the few that pass are gathered first.
+    const float x0 = binMinX_[i], y0 = binMinY_[i], x1 = binMaxX_[i], y1 = binMaxY_[i];
+    if (hits_.size() < to - from) hits_.resize(to - from);
+    std::uint32_t* hits = hits_.data();
+    std::uint32_t found = 0;
+    for (std::uint32_t j = from; j < to; ++j) {
+        hits[found] = j;
+        found += static_cast<std::uint32_t>((binMinX_[j] <= x1) & (x0 <= binMaxX_[j]) &
+                                            (binMinY_[j] <= y1) & (y0 <= binMaxY_[j]));
+    }
+    const GridEntry& e = gridEntries_[i];
+    for (std::uint32_t k = 0; k < found; ++k) {
+        const GridEntry& f = gridEntries_[hits[k]];
+        // A pair sharing several cells is tested once: in the cell holding the corner where
+        // their bounds' lower corners meet.
+        if (std::max(e.minX, f.minX) != x || std::max(e.minY, f.minY) != y) continue;
+        testShapes(std::min(e.slot, f.slot), std::max(e.slot, f.slot));
+    }
+}
+
+void TriggerWorld::findPairsHashed() {
+    entries_.clear();
+    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot) {
+        if (placed_[slot].kind == shapes::Kind::none || isOversized_[slot]) continue;
+        const CellSpan& span = spans_[slot];
+        const TagId tag = proxies_[slot].tagId;
+        for (std::int32_t y = span.y0; y <= span.y1; ++y)
+            for (std::int32_t x = span.x0; x <= span.x1; ++x) entries_.push_back({x, y, slot, tag});
+    }
 
     // Counting sort of the entries into hash buckets: linear, and no map to keep between
     // steps.
@@ -302,15 +450,6 @@ void TriggerWorld::findPairs() {
         }
         begin = end;
     }
-
-    for (const std::uint32_t o : oversized_) {
-        for (std::uint32_t t = 0; t < slots; ++t) {
-            if (t == o || placed_[t].kind == shapes::Kind::none) continue;
-            if (isOversized_[t] && t < o) continue;  // that pair was tested from t
-            testPair(std::min(o, t), std::max(o, t));
-        }
-    }
-    std::sort(overlapping_.begin(), overlapping_.end());
 }
 
 void TriggerWorld::pairsInCell(std::uint32_t begin, std::uint32_t end) {
@@ -347,7 +486,10 @@ void TriggerWorld::testCellPair(const CellEntry& e, const CellEntry& f) {
 void TriggerWorld::testPair(std::uint32_t s, std::uint32_t t) {
     // Most pairs sharing a cell do not even share bounds: that test reads only the packed
     // bounds, not the placed shapes and proxies.
-    if (!shapes::overlaps(bounds_[s], bounds_[t])) return;
+    if (shapes::overlaps(bounds_[s], bounds_[t])) testShapes(s, t);
+}
+
+void TriggerWorld::testShapes(std::uint32_t s, std::uint32_t t) {
     const shapes::Placed& a = placed_[s];
     const shapes::Placed& b = placed_[t];
     const Proxy& pa = proxies_[s];
@@ -356,6 +498,37 @@ void TriggerWorld::testPair(std::uint32_t s, std::uint32_t t) {
     if (!allowed(pa.tagId, pb.tagId)) return;
     ++stats_.candidatePairs;
     if (shapes::overlap(a, b, points_.data())) overlapping_.push_back(pairKey(s, t));
+}
+
+void TriggerWorld::sortOverlapping() {
+    // Keys hold two slots of a few thousand at most: a radix sort on 11-bit digits of each
+    // half, only as many as the highest slot needs, beats a comparison sort by far.
+    constexpr std::size_t kSmall = 256;
+    constexpr unsigned kDigit = 11;
+    constexpr std::uint64_t kDigitMask = (1u << kDigit) - 1;
+    if (overlapping_.size() < kSmall) {
+        std::sort(overlapping_.begin(), overlapping_.end());
+        return;
+    }
+    unsigned bits = 1;
+    while (bits < 32 && (std::uint64_t{1} << bits) < proxies_.size()) ++bits;
+    const unsigned digits = (bits + kDigit - 1) / kDigit;
+    keyScratch_.resize(overlapping_.size());
+    std::uint32_t counts[1u << kDigit];
+    for (const unsigned half : {0u, 32u})
+        for (unsigned d = 0; d < digits; ++d) {
+            const unsigned shift = half + d * kDigit;
+            std::fill(std::begin(counts), std::end(counts), 0u);
+            for (const std::uint64_t k : overlapping_) ++counts[(k >> shift) & kDigitMask];
+            std::uint32_t sum = 0;
+            for (std::uint32_t& c : counts) {
+                const std::uint32_t n = c;
+                c = sum;
+                sum += n;
+            }
+            for (const std::uint64_t k : overlapping_) keyScratch_[counts[(k >> shift) & kDigitMask]++] = k;
+            overlapping_.swap(keyScratch_);
+        }
 }
 
 void TriggerWorld::diffContacts() {
@@ -441,17 +614,23 @@ void TriggerWorld::deliver(const Event& e, bool begin) {
 void TriggerWorld::notifyNode(const Handle<Component>& self, const Handle<Component>& other,
                               bool begin, const Event& e) {
     if (!eventValid(e, begin)) return;
-    if (notifyDepth_ == snapshots_.size())
-        snapshots_.push_back(std::make_unique<std::vector<Handle<Component>>>());
-    std::vector<Handle<Component>>& list = *snapshots_[notifyDepth_];
+    if (notifyDepth_ == snapshots_.size()) snapshots_.push_back(std::make_unique<std::vector<Component*>>());
+    std::vector<Component*>& list = *snapshots_[notifyDepth_];
     ++notifyDepth_;
-    // A snapshot: callbacks may add or remove components of the node.
+    // A snapshot: callbacks may add or remove components of the node. The node itself stays
+    // (nodes go only at the end of the frame); while its component list is unchanged, every
+    // component of the snapshot is still there.
+    Node& node = self->node();
     list.clear();
-    for (const auto& c : self->node().components()) list.push_back(c->handle());
-    for (const Handle<Component>& h : list) {
+    std::uint64_t newest = 0;
+    for (const auto& c : node.components()) {
+        list.push_back(c.get());
+        newest = std::max(newest, c->order_);
+    }
+    const std::uint32_t version = node.componentsVersion();
+    for (Component* c : list) {
         if (!eventValid(e, begin)) break;
-        Component* c = h.get();
-        if (!c) continue;
+        if (node.componentsVersion() != version && !stillOn(node, c, newest)) continue;
         Collider& otherCollider = static_cast<Collider&>(*other);
         if (begin)
             c->onTriggerEnter(otherCollider);
@@ -460,6 +639,14 @@ void TriggerWorld::notifyNode(const Handle<Component>& self, const Handle<Compon
     }
     list.clear();
     --notifyDepth_;
+}
+
+bool TriggerWorld::stillOn(const Node& node, const Component* c, std::uint64_t newest) {
+    // Found by address among the node's components now, and not one added since the snapshot
+    // (which may have been given the address of one removed meanwhile).
+    for (const auto& own : node.components())
+        if (own.get() == c) return c->order_ <= newest;
+    return false;
 }
 
 // --- queries -------------------------------------------------------------------------------

@@ -98,21 +98,38 @@ private:
         std::uint32_t slot;
         TagId tag;
     };
+    // An entry of the dense grid: what the pair tests of a cell read, side by side.
+    struct GridEntry {
+        shapes::Aabb bounds;
+        std::int32_t minX, minY;  // the collider's lower-left cell
+        std::uint32_t slot;
+        TagId tag;
+    };
+    struct CellSpan {
+        std::int32_t x0, y0, x1, y1;
+    };
 
     void add(Collider& c);
     void remove(Collider& c, bool deliverEnds);
 
     void placeAll();
     void findPairs();
+    void findPairsHashed();
+    void findPairsDense(const CellSpan& grid);
+    void pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::int32_t x, std::int32_t y);
+    void pairsAcross(std::uint32_t i, std::uint32_t from, std::uint32_t to, std::int32_t x, std::int32_t y);
     void pairsInCell(std::uint32_t begin, std::uint32_t end);
     void testCellPair(const CellEntry& e, const CellEntry& f);
     void testPair(std::uint32_t s, std::uint32_t t);
+    void testShapes(std::uint32_t s, std::uint32_t t);  // bounds known to overlap
+    void sortOverlapping();
     void diffContacts();
     void dispatch();
     void deliver(const Event& e, bool begin);
     void notifyNode(const Handle<Component>& self, const Handle<Component>& other, bool begin,
                     const Event& e);
     bool eventValid(const Event& e, bool begin) const;
+    static bool stillOn(const Node& node, const Component* c, std::uint64_t newest);
     Event makeEvent(std::uint64_t key) const;
     Contact* findContact(std::uint64_t key);
 
@@ -130,11 +147,19 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::size_t liveColliders_ = 0;
 
-    // Broad phase: cell entries bucketed by a hash of the cell, rebuilt each step.
+    // Broad phase, rebuilt each step: for colliders spread far apart, cell entries bucketed
+    // by a hash of the cell; otherwise the dense grid's entries below.
     std::vector<CellEntry> entries_, bucketed_;
     std::vector<std::uint32_t> bucketStart_;
     std::vector<std::int32_t> cellMinX_, cellMinY_;  // by slot: the pair's owning cell
     std::vector<shapes::Aabb> bounds_;               // by slot: the placed bounds, packed
+    std::vector<CellSpan> spans_;                    // by slot: the cells its bounds cover
+    std::vector<GridEntry> gridEntries_, gridSorted_;
+    std::vector<std::uint32_t> cellStart_, tagStart_;
+    // The binned entries' bounds as separate arrays, read without branches by the pair tests.
+    std::vector<float> binMinX_, binMinY_, binMaxX_, binMaxY_;
+    std::vector<std::uint32_t> hits_;
+    std::vector<std::uint64_t> keyScratch_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tagGroups_;  // of one cell
     std::vector<std::uint32_t> oversized_;
     std::vector<std::uint8_t> isOversized_;
@@ -151,7 +176,7 @@ private:
 
     // Component lists snapshotted while delivering, one per nesting level (an event's
     // callback may disable a collider, which delivers its own ends at once).
-    std::vector<std::unique_ptr<std::vector<Handle<Component>>>> snapshots_;
+    std::vector<std::unique_ptr<std::vector<Component*>>> snapshots_;
     std::size_t notifyDepth_ = 0;
 
     TriggerStats stats_;

@@ -56,7 +56,9 @@ public:
     virtual void created() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void update() {}
+    // The base update does nothing and says so: the scene then leaves the component out of
+    // the frame's updates (an override must not call it).
+    virtual void update() { updates_ = false; }
     virtual void onDisable() {}
     virtual void destroyed() {}
 
@@ -71,6 +73,7 @@ private:
     friend class Node;
     friend class Scene;
     friend class ComponentRegistry;
+    friend class TriggerWorld;  // its order tells a component from one made later at its address
     template <class T>
     friend T* componentCast(Component* c);
 
@@ -82,6 +85,9 @@ private:
     bool wasActiveAndEnabled_ = false;  // what onEnable / onDisable last told it
     bool destroyPending_ = false;
     bool removing_ = false;
+    bool updates_ = true;        // until its base update has run once
+    bool inUpdateList_ = false;  // on the scene's list of components to start and update
+    std::uint64_t order_ = 0;    // rises with each component added to its node
     Lifetime lifetime_;
     detail::CastRecord* castRecord_ = nullptr;  // its concrete type's, found at its first cast
 };

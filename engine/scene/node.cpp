@@ -1,11 +1,22 @@
 #include "engine/scene/node.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
 
 namespace eng {
+
+namespace {
+
+// Shared by every scene (bot runs play several at once): only the order within one parent
+// matters, so one rising count serves all.
+std::atomic<std::uint64_t> nextOrder{1};
+
+std::uint64_t takeOrder() { return nextOrder.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
 
 Rect layoutRect(const Rect& parent, const RectLayout& l) {
     const float minX = parent.x + parent.width * l.anchorMin.x;
@@ -72,6 +83,7 @@ Node* Node::find(std::string_view path) const {
 Node& Node::addChild(std::unique_ptr<Node> child) {
     Node& ref = *child;
     ref.parent_ = this;
+    ref.takeNextOrder();
     ref.markWorldDirty();
     children_.push_back(std::move(child));
     if (scene_ && !ref.scene_) {
@@ -81,6 +93,7 @@ Node& Node::addChild(std::unique_ptr<Node> child) {
     } else if (!scene_) {
         ref.recomputeActive(activeInHierarchy_);
     } else {
+        scene_->updateOrderChanged();
         ref.refreshActiveInHierarchy(activeInHierarchy_);
     }
     return ref;
@@ -91,12 +104,17 @@ void Node::recomputeActive(bool parentActive) {
     for (auto& c : children_) c->recomputeActive(activeInHierarchy_);
 }
 
+void Node::takeNextOrder() { order_ = takeOrder(); }
+
 Node& Node::createChild(std::string name) { return addChild(std::make_unique<Node>(std::move(name))); }
 
 void Node::attachTo(Scene* scene) {
     // Everything in the subtree joins the scene, then every component is created (parents
     // before children), then the active ones are enabled.
-    forEach([scene](Node& n) { n.scene_ = scene; });
+    forEach([scene](Node& n) {
+        n.scene_ = scene;
+        for (auto& c : n.components_) scene->joinUpdates(*c);
+    });
     forEach([](Node& n) {
         for (std::size_t i = 0; i < n.components_.size(); ++i) {
             Component& c = *n.components_[i];
@@ -123,8 +141,10 @@ void Node::setParent(Node& newParent, bool keepWorld) {
     std::unique_ptr<Node> self = std::move(*it);
     siblings.erase(it);
     parent_ = &newParent;
+    takeNextOrder();
     newParent.children_.push_back(std::move(self));
     markWorldDirty();
+    if (scene_) scene_->updateOrderChanged();
     if (keepWorld) {
         setPosition(worldPos);
         setRotation(worldRot);
@@ -152,6 +172,8 @@ void Node::setSiblingIndex(int index) {
     auto self = std::move(s[static_cast<std::size_t>(from)]);
     s.erase(s.begin() + from);
     s.insert(s.begin() + index, std::move(self));
+    for (auto& sibling : s) sibling->takeNextOrder();
+    if (scene_) scene_->updateOrderChanged();
 }
 
 bool Node::isAncestorOf(const Node& other) const {
@@ -247,8 +269,11 @@ void Node::setSize(Vec2 size) { rect().size = size; }
 Component& Node::addComponent(std::unique_ptr<Component> component) {
     Component& ref = *component;
     ref.node_ = this;
+    ref.order_ = takeOrder();
+    ++componentsVersion_;
     components_.push_back(std::move(component));
     if (scene_) {
+        scene_->joinUpdates(ref);
         ref.created_ = true;
         ref.created();
         scene_->componentActivityChanged(ref);
@@ -267,6 +292,7 @@ void Node::removeComponent(Component& component) {
         scene_->destroyComponentNow(component);
         return;
     }
+    ++componentsVersion_;
     std::erase_if(components_, [&](const auto& c) { return c.get() == &component; });
 }
 

@@ -2,6 +2,7 @@
 // children and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,6 +112,8 @@ public:
     T& addComponent(Args&&... args);
     Component& addComponent(std::unique_ptr<Component> component);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is added or removed.
+    std::uint32_t componentsVersion() const { return componentsVersion_; }
     Component* getComponent(std::string_view typeName) const;
     template <class T>
     T* getComponent() const;
@@ -139,6 +142,7 @@ private:
     void refreshActiveInHierarchy(bool parentActive);
     void recomputeActive(bool parentActive);  // flags only, for subtrees outside a scene
     void markWorldDirty();
+    void takeNextOrder();
 
     std::string name_;
     std::string tag_;
@@ -150,6 +154,11 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
+    bool hasRetiredChildren_ = false;
+    // Rises with each child added to a parent: the order of siblings, for the scene's list of
+    // components in tree order.
+    std::uint64_t order_ = 0;
+    std::uint32_t componentsVersion_ = 0;  // listed by the scene, to unlink at the end of a batch
 
     Vec3 localPosition_{};
     float localRotation_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/scene/scene.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "engine/physics/trigger_world.h"
@@ -32,6 +33,7 @@ void Scene::destroyTree() {
 void Scene::adoptRoot(std::unique_ptr<Node> root) {
     destroyTree();
     root_ = std::move(root);
+    updateOrderChanged();
     root_->parent_ = nullptr;
     root_->forEach([](Node& n) { n.activeInHierarchy_ = false; });
     root_->markWorldDirty();
@@ -78,25 +80,110 @@ void Scene::beginFrame(float realSeconds) {
 }
 
 void Scene::updateComponents() {
-    updateList_.clear();
-    root_->forEach(
-        [this](Node& n) {
-            for (auto& c : n.components_)
-                if (c->enabled_) updateList_.push_back(c->handle());
-        },
-        false);
+    refreshUpdateList();
+    // The frame's set is fixed here: what is added, enabled or activated from now on waits
+    // for the next frame.
+    frameUpdates_.clear();
+    for (std::size_t i = 0; i < updateList_.size(); ++i) {
+        const Component* c = updateList_[i].handle.get();
+        if (c && c->enabled_ && c->node_->activeInHierarchy_)
+            frameUpdates_.push_back(static_cast<std::uint32_t>(i));
+    }
     // Every pending start of the frame runs before any update, as a sequence's first step.
-    for (auto& h : updateList_) {
-        Component* c = h.get();
+    for (const std::uint32_t i : frameUpdates_) {
+        Component* c = updateList_[i].handle.get();
         if (c && !c->started_ && c->isActiveAndEnabled()) {
             c->started_ = true;
             c->start();
         }
     }
-    for (auto& h : updateList_) {
-        Component* c = h.get();
+    for (const std::uint32_t i : frameUpdates_) {
+        Component* c = updateList_[i].handle.get();
         if (c && c->started_ && c->isActiveAndEnabled()) c->update();
     }
+}
+
+void Scene::joinUpdates(Component& c) {
+    if (c.inUpdateList_ || !c.updates_) return;
+    c.inUpdateList_ = true;
+    if (!updateOrderChanged_) joining_.push_back(c.handle());
+}
+
+void Scene::refreshUpdateList() {
+    if (updateOrderChanged_) {
+        rebuildUpdateList();
+        return;
+    }
+    // Gone, or found at its first update to have none of its own.
+    std::erase_if(updateList_, [](const Listed& l) {
+        Component* c = l.handle.get();
+        if (c && c->updates_) return false;
+        if (c) c->inUpdateList_ = false;
+        return true;
+    });
+    if (!joining_.empty()) mergeJoining();
+}
+
+void Scene::rebuildUpdateList() {
+    for (auto& l : updateList_)
+        if (Component* c = l.handle.get()) c->inUpdateList_ = false;
+    for (auto& h : joining_)
+        if (Component* c = h.get()) c->inUpdateList_ = false;
+    updateList_.clear();
+    joining_.clear();
+    root_->forEach([this](Node& n) {
+        for (auto& c : n.components_)
+            if (c->updates_) {
+                c->inUpdateList_ = true;
+                updateList_.push_back({c->handle(), {}});
+                treeOrderKey(*c, updateList_.back().key);
+            }
+    });
+    updateOrderChanged_ = false;
+}
+
+void Scene::treeOrderKey(const Component& c, std::vector<std::uint64_t>& key) {
+    // Its node's sibling orders from the root down, then 0 (a node's own components come
+    // before its children's), then its order on the node.
+    key.clear();
+    key.push_back(c.order_);
+    key.push_back(0);
+    for (const Node* n = c.node_; n->parent_; n = n->parent_) key.push_back(n->order_);
+    std::reverse(key.begin(), key.end());
+}
+
+void Scene::mergeJoining() {
+    std::vector<Listed> joining;
+    joining.reserve(joining_.size());
+    for (auto& h : joining_) {
+        Component* c = h.get();
+        if (!c || !c->updates_) {
+            if (c) c->inUpdateList_ = false;
+            continue;
+        }
+        joining.push_back({std::move(h), {}});
+        treeOrderKey(*c, joining.back().key);
+    }
+    joining_.clear();
+    std::sort(joining.begin(), joining.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
+    // Most newcomers go at the end (new nodes are last among their siblings), in one piece.
+    if (updateList_.empty() || joining.empty() || updateList_.back().key < joining.front().key) {
+        std::move(joining.begin(), joining.end(), std::back_inserter(updateList_));
+        return;
+    }
+    // Each joining component goes after the listed ones before it: found by binary search
+    // from where the last one went.
+    std::vector<Listed> merged;
+    merged.reserve(updateList_.size() + joining.size());
+    auto from = updateList_.begin();
+    for (Listed& j : joining) {
+        const auto to = std::partition_point(from, updateList_.end(), [&](const Listed& l) { return l.key < j.key; });
+        std::move(from, to, std::back_inserter(merged));
+        merged.push_back(std::move(j));
+        from = to;
+    }
+    std::move(from, updateList_.end(), std::back_inserter(merged));
+    updateList_ = std::move(merged);
 }
 
 void Scene::tickRoutines() {
@@ -119,7 +206,8 @@ void Scene::flushDestroys() {
         auto nodes = std::move(pendingNodes_);
         pendingNodes_.clear();
         for (auto& h : nodes)
-            if (Node* n = h.get()) destroyNow(*n);
+            if (Node* n = h.get()) retire(*n);
+        unlinkRetired();
     }
 }
 
@@ -135,11 +223,13 @@ void Scene::componentActivityChanged(Component& c) {
 }
 
 void Scene::destroyNow(Node& node) {
+    retire(node);
+    unlinkRetired();
+}
+
+void Scene::retire(Node& node) {
     std::vector<Component*> all;
-    node.forEach([&](Node& n) {
-        n.destroyPending_ = true;
-        for (auto& c : n.components_) all.push_back(c.get());
-    });
+    collectLiving(node, all);
     // Disable first (colliders deliver their end contacts to both sides while everything
     // still exists), then tell each component it is going.
     for (Component* c : all) {
@@ -150,15 +240,46 @@ void Scene::destroyNow(Node& node) {
         c->destroyed();
         routines_.stopAllOf(c);
     }
+    // From here on the subtree reads as gone to every handle, as if deleted; it is taken out
+    // of its parent's children with the other nodes of the batch, in one pass per parent
+    // (thousands of hit effects under one parent made erasing them one by one quadratic).
+    endLifetimes(node);
     if (Node* parent = node.parent_) {
-        auto& siblings = parent->children_;
-        auto it = std::find_if(siblings.begin(), siblings.end(),
-                               [&](const auto& p) { return p.get() == &node; });
-        if (it != siblings.end()) {
-            std::unique_ptr<Node> dying = std::move(*it);
-            siblings.erase(it);
-        }
+        if (!parent->hasRetiredChildren_) retiredParents_.push_back(parent);
+        parent->hasRetiredChildren_ = true;
     }
+}
+
+void Scene::collectLiving(Node& node, std::vector<Component*>& out) {
+    node.destroyPending_ = true;
+    for (auto& c : node.components_) out.push_back(c.get());
+    // Index loop: a hook of an earlier retire may have added children. A child retired
+    // earlier in the batch has had its last calls already.
+    for (std::size_t i = 0; i < node.children_.size(); ++i)
+        if (Node& child = *node.children_[i]; child.lifetime_.alive()) collectLiving(child, out);
+}
+
+void Scene::endLifetimes(Node& node) {
+    node.lifetime_.end();
+    for (auto& c : node.components_) c->lifetime_.end();
+    for (auto& child : node.children_) endLifetimes(*child);
+}
+
+void Scene::unlinkRetired() {
+    // Parents are unlinked from their retired children before any is deleted, children before
+    // their parents' own turn, so a deleted node is never walked.
+    std::vector<std::unique_ptr<Node>> dying;
+    for (std::size_t i = 0; i < retiredParents_.size(); ++i) {
+        Node& parent = *retiredParents_[i];
+        parent.hasRetiredChildren_ = false;
+        std::erase_if(parent.children_, [&](std::unique_ptr<Node>& child) {
+            if (child->lifetime_.alive()) return false;
+            dying.push_back(std::move(child));
+            return true;
+        });
+    }
+    retiredParents_.clear();
+    dying.clear();
 }
 
 void Scene::destroyComponentNow(Component& c) {
@@ -169,6 +290,7 @@ void Scene::destroyComponentNow(Component& c) {
     componentActivityChanged(c);
     c.destroyed();
     routines_.stopAllOf(&c);
+    ++c.node().componentsVersion_;
     auto& list = c.node().components_;
     std::erase_if(list, [&](const auto& p) { return p.get() == &c; });
 }

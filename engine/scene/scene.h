@@ -76,7 +76,20 @@ private:
     friend class Component;
 
     void componentActivityChanged(Component& c);
+    // The list of components to start and update, kept in tree order between frames: new
+    // components join it in their place; a move in the tree has it rebuilt by a walk.
+    void joinUpdates(Component& c);
+    void updateOrderChanged() { updateOrderChanged_ = true; }
+    void refreshUpdateList();
+    void rebuildUpdateList();
+    void mergeJoining();
+    // A component's place in a depth-first walk of the tree, compared as a sequence.
+    static void treeOrderKey(const Component& c, std::vector<std::uint64_t>& key);
     void destroyNow(Node& node);
+    void retire(Node& node);
+    void collectLiving(Node& node, std::vector<Component*>& out);
+    void endLifetimes(Node& node);
+    void unlinkRetired();
     void destroyComponentNow(Component& c);
     void destroyTree();
 
@@ -88,8 +101,18 @@ private:
     std::unique_ptr<Node> root_;
     std::vector<Handle<Node>> pendingNodes_;
     std::vector<Handle<Component>> pendingComponents_;
+    std::vector<Node*> retiredParents_;  // parents holding retired children to unlink
     std::vector<std::function<void()>> frameStartHooks_;
-    std::vector<Handle<Component>> updateList_;
+    // Tree order, each with its place in the tree (kept, so a newcomer's place is found by
+    // binary search without walking up from the listed ones).
+    struct Listed {
+        Handle<Component> handle;
+        std::vector<std::uint64_t> key;
+    };
+    std::vector<Listed> updateList_;
+    std::vector<Handle<Component>> joining_;     // since the last frame, any order
+    std::vector<std::uint32_t> frameUpdates_;    // this frame's, as places in updateList_
+    bool updateOrderChanged_ = true;
     std::unordered_map<std::type_index, void*> services_;
     bool tearingDown_ = false;
 };

@@ -211,7 +211,11 @@ public:
     void closeNewWaveTips();
     void setAWave();
     void setAEnemy(int id, eng::Vec3 startPos);
+    // The enemies on the screen, nearest the statue first, as they stand now. Worked out
+    // lazily (thousands of hits a frame ask, few read it): when next read, or before an enemy
+    // moves, shows, hides, dies or joins, whichever comes first, so what is read is the same.
     void enemyReSort();
+    void settleEnemyOrder();
     void darkBackEvent();
 
     // Currencies, experience and kill counters.
@@ -370,8 +374,11 @@ public:
     bool isStoryFinalWave() const { return gameMode == 0 && waveNum == 21; }
     // A kill mission is over, won or lost: its counters go and it counts as settled.
     void closeKillMission();
-    // The enemies of the current order (`enemyDistanceSort`), as units.
-    enemyObj* listedEnemy(std::size_t i) const;
+    // The enemies of the current order (`enemyDistanceSort`), as units, and how many.
+    enemyObj* listedEnemy(std::size_t i);
+    std::size_t listedEnemyCount();
+    // The living enemies as of the last order (`enemyNow`, without the ones it dropped).
+    const std::vector<eng::Handle<enemyObj>>& enemiesNow();
     eng::Node* bulletParent() const;
 
 private:
@@ -380,6 +387,8 @@ private:
     eng::Handle<eng::Node> pausePanel_;
     // enemyReSort's distances to the statue, by index into enemyNow; kept to reuse its memory.
     std::vector<float> sortDistances_;
+    bool enemyOrderOwed_ = false;
+    void sortEnemies();
     eng::Routine delayed(float time, setMainCoroutineCall callback);
     eng::Routine introductoryBattleTalk();
     eng::Routine tutorialBattleStart();

@@ -94,7 +94,7 @@ private:
         return gc_.statueNow ? gc_.statueNow->node().position().xy() : eng::Vec2{};
     }
 
-    std::size_t listed() const { return gc_.enemyDistanceSort.size(); }
+    std::size_t listed() const { return gc_.listedEnemyCount(); }
     std::optional<shotAim> enemyAim(std::size_t i) const {
         enemyObj* e = gc_.listedEnemy(i);
         if (!e) return std::nullopt;

@@ -206,7 +206,7 @@ private:
 
     std::vector<eng::Handle<enemyObj>> listedEnemies() const {
         std::vector<eng::Handle<enemyObj>> out;
-        for (std::size_t i = 0; i < gc_.enemyDistanceSort.size(); ++i)
+        for (std::size_t i = 0; i < gc_.listedEnemyCount(); ++i)
             if (enemyObj* e = gc_.listedEnemy(i)) out.push_back(e->handleAs<enemyObj>());
         return out;
     }
@@ -223,7 +223,7 @@ private:
 
     void castAtEveryEnemy() {
         const gameControl::skillEntry entry{v_.whole(3), hit_.entry[1]};
-        for (std::size_t i = 0; i < gc_.enemyDistanceSort.size(); ++i)
+        for (std::size_t i = 0; i < gc_.listedEnemyCount(); ++i)
             if (enemyObj* e = gc_.listedEnemy(i))
                 gc_.castSkill(entry, hit_.point, e->node().position().xy(), 1);
     }

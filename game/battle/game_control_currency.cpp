@@ -107,9 +107,9 @@ void gameControl::killAllEnemy(bool selfKill, bool killOutScreen) {
     // Each death shortens the enemy list, so the victims are taken from a copy.
     std::vector<eng::Handle<enemyObj>> victims;
     if (killOutScreen) {
-        victims = enemyNow;
+        victims = enemiesNow();
     } else {
-        for (std::size_t i = 0; i < enemyDistanceSort.size(); ++i)
+        for (std::size_t i = 0; i < listedEnemyCount(); ++i)
             if (enemyObj* e = listedEnemy(i)) victims.push_back(e->handleAs<enemyObj>());
     }
     for (auto& victim : victims)
@@ -126,7 +126,18 @@ void gameControl::killAllEnemy(bool selfKill, bool killOutScreen) {
     });
 }
 
-enemyObj* gameControl::listedEnemy(std::size_t i) const {
+std::size_t gameControl::listedEnemyCount() {
+    settleEnemyOrder();
+    return enemyDistanceSort.size();
+}
+
+const std::vector<eng::Handle<enemyObj>>& gameControl::enemiesNow() {
+    settleEnemyOrder();
+    return enemyNow;
+}
+
+enemyObj* gameControl::listedEnemy(std::size_t i) {
+    settleEnemyOrder();
     if (i >= enemyDistanceSort.size()) return nullptr;
     const int index = enemyDistanceSort[i];
     if (index < 0 || static_cast<std::size_t>(index) >= enemyNow.size()) return nullptr;

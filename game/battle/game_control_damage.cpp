@@ -77,7 +77,7 @@ void gameControl::areaEffect(int skillId, int target, eng::Vec2 pos, int areaTyp
     auto accept = [wanted, areaCall = std::move(areaCall)](eng::Node& unit, int kind) {
         if (kind != wanted) return;
         // What the player cannot see, the player cannot hit.
-        if (const auto* enemy = unit.getComponent<enemyObj>(); enemy && kind == kEnemyTouchedBySelf && !enemy->inScreen)
+        if (auto* enemy = unit.getComponent<enemyObj>(); enemy && kind == kEnemyTouchedBySelf && !enemy->onScreen())
             return;
         if (areaCall) areaCall(unit);
     };
@@ -119,9 +119,9 @@ float gameControl::waveHealthBase() const {
 
 void gameControl::rainStrike() {
     enemyReSort();
-    if (enemyDistanceSort.empty()) return;
+    if (listedEnemyCount() == 0) return;
     tools->playAudio("electricHit");
-    const auto pick = static_cast<std::size_t>(scene().random().range(0, static_cast<int>(enemyDistanceSort.size())));
+    const auto pick = static_cast<std::size_t>(scene().random().range(0, static_cast<int>(listedEnemyCount())));
     enemyObj* e = listedEnemy(pick);
     if (!e) return;
     placeEffect("electric/Electric_16", e->node().position().xy(), 1, 0.5f);

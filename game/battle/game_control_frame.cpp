@@ -99,9 +99,9 @@ void gameControl::angelStrike(int kind) {
             break;
         }
         case 1:
-            if (enemyDistanceSort.empty()) break;
+            if (listedEnemyCount() == 0) break;
             tools->playAudio("electricHit");
-            if (enemyObj* e = listedEnemy(static_cast<std::size_t>(random.range(0, static_cast<int>(enemyDistanceSort.size()))))) {
+            if (enemyObj* e = listedEnemy(static_cast<std::size_t>(random.range(0, static_cast<int>(listedEnemyCount()))))) {
                 const eng::Vec2 at = e->node().position().xy();
                 e->goDie(false, false);
                 placeEffect("electric/Electric_15", at, 3, 0.5f);
@@ -238,8 +238,8 @@ void gameControl::advanceGuideAttacks(float dt) {
     if (guideAttackCount > 0) return;
     guideAttackCount = 1;
     enemyReSort();
-    if (enemyDistanceSort.empty()) return;
-    const auto pick = static_cast<std::size_t>(scene().random().range(0, static_cast<int>(enemyDistanceSort.size())));
+    if (listedEnemyCount() == 0) return;
+    const auto pick = static_cast<std::size_t>(scene().random().range(0, static_cast<int>(listedEnemyCount())));
     if (enemyObj* e = listedEnemy(pick)) useCommonAttack(e->node().position().xy());
 }
 

@@ -69,6 +69,7 @@ void gameControl::endWave() {
             changeCoin(1, 100);
     }
 
+    settleEnemyOrder();
     for (const auto& e : enemyNow)
         if (e) scene().destroy(e->node());
     enemyNow = {};

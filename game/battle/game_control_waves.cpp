@@ -442,11 +442,21 @@ void gameControl::setAEnemy(int id, eng::Vec3 startPos) {
     auto* enemy = n ? n->getComponent<enemyObj>() : nullptr;
     if (!enemy) return;
     enemy->initPlayer(id, this, 0, nullptr, 0, 0);
+    settleEnemyOrder();
     enemyNow.push_back(enemy->handleAs<enemyObj>());
 }
 
 void gameControl::enemyReSort() {
-    if (!inBattle) return;
+    if (inBattle) enemyOrderOwed_ = true;
+}
+
+void gameControl::settleEnemyOrder() {
+    if (!enemyOrderOwed_) return;
+    enemyOrderOwed_ = false;
+    sortEnemies();
+}
+
+void gameControl::sortEnemies() {
     enemyDistanceSort.clear();
     std::erase_if(enemyNow, [](const eng::Handle<enemyObj>& e) { return !e || e->isDead(); });
     const auto* input = scene().service<eng::Input>();

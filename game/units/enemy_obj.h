@@ -115,6 +115,10 @@ public:
 
     void fields(eng::FieldVisitor& f) override;
     void update() override;
+    void destroyed() override;
+    // Whether the battle's enemy order found it on the screen (what the player cannot see,
+    // the player cannot hit).
+    bool onScreen();
 
     // Creation (enemy_obj.cpp). Sets a fresh "enemyParent" node up as enemy `_id`: stats,
     // rig, bar and label, health for the wave, blessings, cooldown slots, start passives.
@@ -215,6 +219,9 @@ private:
     void advanceSummonTimer(float dt);
     void setColliderEnabled(bool enabled);
     void showBar(bool visible);
+    // The battle's enemy order, if one is owed, is worked out before this unit moves, shows,
+    // hides, dies or joins the list: the order read later is the one of when it was asked for.
+    void settleOrder();
 
     // Skill steps.
     void applyEffects(const enemySkillMeta& skill, eng::Handle<eng::Node> targetNode,

@@ -58,6 +58,7 @@ void enemyObj::update() {
 // rig's group gets an order from the height too; the statue's seat uses the same rule.
 void enemyObj::keepDepth() {
     const eng::Vec3 p = node().position();
+    settleOrder();
     node().setPosition({p.x, p.y, node().localPosition().y * 0.01f});
     if (auto* group = node().getComponentInChildren<eng::SortingGroup>(true))
         group->sortingOrder = kDepthOrderBase - static_cast<int>(std::lround(p.y * kDepthOrderPerUnit));
@@ -186,12 +187,14 @@ void enemyObj::changeForm() {
         next->initPlayer(form.id, gc, 0, nullptr, 0, 0);
         next->changeBlood(5, bloodNow);
         next->AI1StateNow = form.id - 304;
+        settleOrder();
         gc->enemyNow.push_back(next->handleAs<enemyObj>());
         next->showBubble(tools->getLocalString(form.text));
     }
     goDie(true, false);
     showBar(false);
     if (eng::Node* name = nameNode.get()) name->setActive(false);
+    settleOrder();
     node().setActive(false);
 }
 
@@ -260,6 +263,7 @@ void enemyObj::doMove() {
     }
     const eng::Vec3 d = normalized(_goalPos - p);
     const float speed = moveSpeed * (1 + moveSpeedAddRatio - coldRatio) * (standState ? 0.0f : 1.0f);
+    settleOrder();
     node().setPosition(p + d * (speed * deltaTime()));
     if (eng::Rig* rig = _prefabs.get()) {
         rig->setFloat("moveSpeed", speed);
@@ -334,6 +338,7 @@ eng::Routine enemyObj::recovery(int skillType) {
     if (skillType == 0 && attackBlink && gc->statueNow) {
         const float a = upperArcAngle(scene().random());
         const eng::Vec2 statue = gc->statueNow->node().position().xy();
+        settleOrder();
         node().setPosition({statue.x + 8 * std::cos(a), statue.y + 8 * std::sin(a), 0});
         faceTowards(_goalPos.x - node().position().x);
     }

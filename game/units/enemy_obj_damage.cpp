@@ -62,7 +62,7 @@ void enemyObj::changeBlood(int type, int num, int element, bool shock) {
     if (isDown()) return;
     switch (type) {
         case 0:
-            if (activeState && inScreen) {
+            if (activeState && onScreen()) {
                 const int lost = takeHit(num, element);
                 bloodNow -= lost;
                 feelHit(element, lost);
@@ -167,7 +167,7 @@ void enemyObj::refreshBar() {
 // A rider falls while another stands; when none stands, all of them fall together.
 void enemyObj::riderGoesDown() {
     enemyObj* standing = nullptr;
-    for (const auto& e : gc->enemyNow)
+    for (const auto& e : gc->enemiesNow())
         if (e && e.get() != this && e->meta().riderFlag && e->_playerState != PlayerState::dying &&
             e->id != id) {
             standing = e.get();
@@ -175,7 +175,7 @@ void enemyObj::riderGoesDown() {
         }
     if (!standing) {
         std::vector<eng::Handle<enemyObj>> riders;
-        for (const auto& e : gc->enemyNow)
+        for (const auto& e : gc->enemiesNow())
             if (e && e->meta().riderFlag) riders.push_back(e);
         if (std::none_of(riders.begin(), riders.end(),
                          [this](const auto& r) { return r.get() == this; }))
@@ -192,6 +192,23 @@ void enemyObj::riderGoesDown() {
     if (eng::Rig* rig = _prefabs.get()) rig->setCircleVisible(false);
     setColliderEnabled(false);
     showBubble(tools->getLocalString("riderDying"));
+}
+
+void enemyObj::settleOrder() {
+    if (gc) gc->settleEnemyOrder();
+}
+
+bool enemyObj::onScreen() {
+    settleOrder();
+    return inScreen;
+}
+
+void enemyObj::destroyed() {
+    settleOrder();
+    // Its bar and name live under the interface's bar parent, not under the unit: they go
+    // with it (an endless wave of thousands of kills kept them all, hidden, until its end).
+    if (eng::Node* bar = bloodBar.get()) scene().destroy(*bar);
+    if (eng::Node* name = nameNode.get()) scene().destroy(*name);
 }
 
 void enemyObj::goDie(bool natualDie, bool selfKill) {
@@ -213,6 +230,7 @@ enemyObj* enemyObj::summon(int enemyId, int kind, float ratio, float time, eng::
     auto* unit = n ? n->getComponent<enemyObj>() : nullptr;
     if (!unit) return nullptr;
     unit->initPlayer(enemyId, gc, kind, this, ratio, time);
+    settleOrder();
     gc->enemyNow.push_back(unit->handleAs<enemyObj>());
     return unit;
 }
@@ -224,6 +242,7 @@ void enemyObj::plantCommonFlag() {
     if (eng::Node* name = nameNode.get()) name->setActive(false);
     _playerState = PlayerState::dying;
     summon(commonDieFlagId, 1, 0.3f, 5, node().position().xy());
+    settleOrder();
     node().setPosition(kParked);
 }
 
@@ -234,6 +253,7 @@ void enemyObj::raiseSuperFlags() {
     if (haveFlaged) {
         for (const auto& flag : superFlag) {
             if (!flag || flag->isDown()) continue;
+            settleOrder();
             flag->node().setActive(true);
             flag->showBar(true);
             flag->summonTimeCount = flag->summonTime;
@@ -247,6 +267,7 @@ void enemyObj::raiseSuperFlags() {
             superFlag[i] = flag ? flag->handleAs<enemyObj>() : eng::Handle<enemyObj>{};
         }
     }
+    settleOrder();
     node().setPosition(kParked);
 }
 
@@ -260,6 +281,7 @@ void enemyObj::lowerSuperFlags() {
 void enemyObj::realDeath(bool natualDie, bool selfKill) {
     if (isDead()) return;
     riderUnDeadTime = 0;
+    settleOrder();
     _playerState = PlayerState::death;
     playState("death");
     setColliderEnabled(false);
@@ -288,25 +310,27 @@ void enemyObj::realDeath(bool natualDie, bool selfKill) {
             // The bearer waits out of play; it falls where its flag stood, and what it leaves
             // behind (a bomb) is left there, on the field.
             if (bearer) {
+                settleOrder();
                 bearer->node().setPosition(node().position());
                 bearer->goDie(false, selfKill);
             }
             gc->enemyReSort();
-            endState = gc->enemyNow.empty();
+            endState = gc->enemiesNow().empty();
         }
     } else if (summonType == 3) {
         if (!natualDie && bearer &&
             std::none_of(bearer->superFlag.begin(), bearer->superFlag.end(),
                          [](const eng::Handle<enemyObj>& f) { return f && !f->isDown(); })) {
             bearer->superDieFlagId = 0;
+            settleOrder();
             bearer->node().setPosition(node().position());  // the last flag's place, as above
             bearer->goDie(false, selfKill);
             gc->enemyReSort();
-            endState = gc->enemyNow.empty();
+            endState = gc->enemiesNow().empty();
         }
     } else {
         gc->enemyReSort();
-        endState = gc->enemyNow.empty() && !(natualDie && meta().aiType == 1);
+        endState = gc->enemiesNow().empty() && !(natualDie && meta().aiType == 1);
         gc->addKillCount(selfKill);
     }
     showBar(false);
@@ -335,6 +359,7 @@ eng::Routine enemyObj::deathRoutine(bool natualDie, bool endState) {
     for (auto* sprite : node().getComponentsInChildren<eng::SpriteRenderer>(true))
         eng::tween::fade(*sprite, 0, 0.5f);
     co_await eng::wait(0.5f);
+    settleOrder();
     node().setActive(false);
     if (endState) {
         if (!gc->haveSetFinal && gc->inBattle)
@@ -424,11 +449,13 @@ void enemyObj::advanceSummonTimer(float dt) {
                 bearer->_playerState = PlayerState::idle;
                 bearer->changeBlood(1,
                                     static_cast<int>(static_cast<float>(bearer->bloodMax) * 0.5f));
+                settleOrder();
                 bearer->node().setPosition(node().position());
             }
             goDie(true, true);
             break;
         case 3:
+            settleOrder();
             node().setActive(false);
             showBar(false);
             if (bearer) {
@@ -436,6 +463,7 @@ void enemyObj::advanceSummonTimer(float dt) {
                 bearer->_playerState = PlayerState::idle;
                 bearer->changeBlood(5,
                                     static_cast<int>(static_cast<float>(bearer->bloodMax) * 0.5f));
+                settleOrder();
                 bearer->node().setPosition({0, 0, 0});
             }
             break;

@@ -539,6 +539,32 @@ TEST_F(TriggerTest, ColliderRemovedWhileEndsGoOutStillEndsItsOtherContacts) {
     EXPECT_EQ(arena.take(), (Journal{"east-imp", "imp-east", "imp-west", "west-imp"}));
 }
 
+// A begin callback that swaps a later component of its node for a new one (which may well get
+// the removed one's address): the removed one hears nothing more, the new one waits for the
+// next contact.
+TEST_F(TriggerTest, AComponentSwappedByAnEarlierCallbackIsNotCalledForThatContact) {
+    struct Swapper : Component {
+        Arena* arena = nullptr;
+        void onTriggerEnter(Collider&) override {
+            Node& n = node();
+            for (auto* l : n.getComponents<ContactLog>())
+                if (l->label == "victim") n.removeComponent(*l);
+            arena->log(n, "fresh");
+        }
+    };
+    Node& zone = arena.unit("zone");
+    arena.circle(zone, 1);
+    Node& unit = arena.scene.createNode("unit");
+    unit.addComponent<Swapper>().arena = &arena;
+    arena.log(unit, "victim");
+    arena.circle(unit, 0.2f);
+    arena.frame();
+    EXPECT_EQ(arena.take(), (Journal{"victim:destroyed", "zone+unit"}));
+    unit.setLocalPosition({0, 5, 0});
+    arena.frame();
+    EXPECT_EQ(arena.take(), (Journal{"fresh-zone", "zone-unit"}));
+}
+
 // --- tag filtering ---------------------------------------------------------------------------
 
 TEST(TriggerTags, RulesChooseWhichPairsReport) {
@@ -771,10 +797,15 @@ TEST(TriggerGrid, ContactsMatchABruteForceCheckAsThingsMove) {
     struct Case {
         const char* name;
         float cellSize;
+        float spread;  // the bodies start within this of the origin, both ways
     };
-    const Case cases[] = {{"cells smaller than the colliders", 0.25f},
-                          {"cells about the colliders' size", 2},
-                          {"one cell holds everything", 1000}};
+    const Case cases[] = {{"cells smaller than the colliders", 0.25f, 12},
+                          {"cells about the colliders' size", 2, 12},
+                          {"one cell holds everything", 1000, 12},
+                          // Thousands of overlapping pairs: the sort of the pairs by key.
+                          {"a tight crowd", 2, 3},
+                          // An extent of thousands of cells for a few colliders: hashed cells.
+                          {"bodies far apart", 2, 5000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene{3};
@@ -793,7 +824,7 @@ TEST(TriggerGrid, ContactsMatchABruteForceCheckAsThingsMove) {
         for (int i = 0; i < 120; ++i) {
             Node& n = scene.createNode("b" + std::to_string(i));
             n.setTag(tags[i % 3]);
-            n.setLocalPosition({rng.range(-12.0f, 12.0f), rng.range(-12.0f, 12.0f), 0});
+            n.setLocalPosition({rng.range(-c.spread, c.spread), rng.range(-c.spread, c.spread), 0});
             auto& col = n.addComponent<CircleCollider>();
             // Mostly small, some large enough to skip the grid.
             col.radius = i % 40 == 0 ? 30.0f : rng.range(0.1f, 2.0f);

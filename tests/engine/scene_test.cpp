@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/scene/scene.h"
 #include "support/recorder.h"
 
@@ -238,6 +243,119 @@ TEST_F(SceneTest, AComponentDeletedAtOnceDuringUpdatesGetsNoMoreCalls) {
     scene.frame(1.0f / 60);
     const Journal next = {"new-b:start", "new-c:start", "new-b:update", "new-c:update"};
     EXPECT_EQ(journal, next);
+}
+
+// The updates of a frame follow a depth-first walk of the tree, whatever was added, moved or
+// reordered since the last frame (the scene keeps that list between frames).
+TEST_F(SceneTest, UpdatesFollowTheTreeOrderAfterEveryKindOfEdit) {
+    struct StartOnly : eng::Component {
+        int starts = 0;
+        void start() override { ++starts; }
+    };
+    Node& a = scene.createNode("a");
+    Node& b = scene.createNode("b");
+    Node& a1 = a.createChild("a1");
+    recorder(a, "a");
+    recorder(b, "b");
+    recorder(a1, "a1");
+    auto& startOnly = b.addComponent<StartOnly>();
+    const auto label = [this](Node& n, const std::string& l) {
+        auto& r = n.addComponent<Recorder>();
+        r.journal = &journal;
+        r.label = l;
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"a child under an earlier parent", [&] { label(a.createChild("a2"), "a2"); }},
+        {"a component on a node with children", [&] { label(a, "a-second"); }},
+        {"a subtree built outside the scene", [&] {
+             auto sub = std::make_unique<Node>("sub");
+             label(*sub, "sub");
+             label(sub->createChild("sub1"), "sub1");
+             a1.addChild(std::move(sub));
+         }},
+        {"a node moved under another parent", [&] { a1.setParent(b); }},
+        {"a node put first among its siblings", [&] { b.setSiblingIndex(0); }},
+        {"a deep child on the first node", [&] { label(b.createChild("b1").createChild("b11"), "b11"); }},
+    };
+    for (const Edit& e : edits) {
+        e.apply();
+        scene.frame(1.0f / 60);  // the newcomers start
+        Journal expected;
+        scene.root().forEach(
+            [&](Node& n) {
+                for (auto* r : n.getComponents<Recorder>()) expected.push_back(r->label + ":update");
+            },
+            false);
+        journal.clear();
+        scene.frame(1.0f / 60);
+        EXPECT_EQ(journal, expected) << e.what;
+    }
+    EXPECT_EQ(startOnly.starts, 1);  // a component without an update of its own still starts once
+}
+
+TEST_F(SceneTest, WhatIsAddedOrActivatedDuringTheUpdatesWaitsForTheNextFrame) {
+    struct Spawner : eng::Component {
+        Node* wake = nullptr;
+        std::function<void()> spawn;
+        void update() override {
+            if (wake) wake->setActive(true);
+            if (spawn) spawn();
+            wake = nullptr;
+            spawn = nullptr;
+        }
+    };
+    Node& first = scene.createNode("first");
+    Node& sleeper = scene.createNode("sleeper");
+    recorder(sleeper, "sleeper");
+    sleeper.setActive(false);
+    auto& spawner = first.addComponent<Spawner>();
+    scene.frame(1.0f / 60);
+    spawner.wake = &sleeper;
+    spawner.spawn = [&] {
+        auto& late = scene.createNode("late").addComponent<Recorder>();
+        late.journal = &journal;  // after its enable, which is not what this test looks at
+        late.label = "late";
+    };
+    journal.clear();
+    scene.frame(1.0f / 60);
+    EXPECT_EQ(journal, (Journal{"sleeper:enable"}));
+    journal.clear();
+    scene.frame(1.0f / 60);
+    EXPECT_EQ(journal, (Journal{"sleeper:start", "late:start", "sleeper:update", "late:update"}));
+}
+
+// Many siblings destroyed in one frame, with a child and its parent both asked for: each
+// says goodbye once, and a destroyed hook finds the ones gone before it already empty.
+TEST_F(SceneTest, ManySiblingsDestroyedInOneFrame) {
+    struct Watcher : eng::Component {
+        eng::Handle<Node> earlier;
+        bool* sawEarlierGone = nullptr;
+        void destroyed() override { *sawEarlierGone = !earlier; }
+    };
+    Node& parent = scene.createNode("parent");
+    std::vector<Node*> kids;
+    for (int i = 0; i < 500; ++i) kids.push_back(&parent.createChild("k" + std::to_string(i)));
+    auto& grandchild = kids[10]->createChild("g");
+    recorder(grandchild, "g");
+    bool sawEarlierGone = false;
+    auto& watcher = kids[21]->addComponent<Watcher>();  // odd: destroyed after the even ones
+    watcher.earlier = kids[20]->handle();
+    watcher.sawEarlierGone = &sawEarlierGone;
+    scene.frame(1.0f / 60);
+    journal.clear();
+    scene.destroy(grandchild);
+    for (std::size_t i = 0; i < kids.size(); i += 2) scene.destroy(*kids[i]);
+    for (std::size_t i = 1; i < kids.size(); i += 2) scene.destroy(*kids[i]);
+    scene.frame(1.0f / 60);
+    EXPECT_EQ(journal, (Journal{"g:update", "g:disable", "g:destroyed"}));  // destroyed at the frame's end
+    EXPECT_TRUE(sawEarlierGone);
+    EXPECT_EQ(parent.childCount(), 0u);
+    Node& after = parent.createChild("after");
+    EXPECT_EQ(parent.child(0), &after);
 }
 
 TEST_F(SceneTest, ComponentCastsAnswerAsDynamicCastForEveryTypeAsked) {

@@ -500,6 +500,25 @@ TEST_F(EnemyUnit, TheLastDeathEndsTheWaveAndOpensTheAllyOffer) {
     for (const auto& slot : battle.npc) EXPECT_NE(slot->getComponent<game::npcObj>(), nullptr);
 }
 
+// Mid-wave (another soldier still stands), a fallen unit's bar and name go with its body, not
+// at the wave's end: an endless wave of thousands of kills kept them all.
+TEST_F(EnemyUnit, AFallenUnitsBarAndNameGoWithItsBody) {
+    clearedBattle();
+    enemyObj& standing = ready(0, {-6, 2});
+    enemyObj& named = ready(100, {6, 2});
+    const eng::Handle<eng::Node> bar = named.bloodBar, name = named.nameNode;
+    ASSERT_TRUE(bar && name);
+    const eng::Handle<eng::Node> body = named.node().handle();
+    named.changeBlood(0, 100000000, -1, false);
+    ASSERT_TRUE(named.isDead());
+    frames(95);  // the death routine's fade (1.5 s)
+    EXPECT_TRUE(gc->inBattle);
+    EXPECT_FALSE(body);
+    EXPECT_FALSE(bar);
+    EXPECT_FALSE(name);
+    EXPECT_TRUE(standing.bloodBar);
+}
+
 TEST_F(EnemyUnit, AFieldClearedEarlySpawnsTheNextGroup) {
     auto& battle = clearedBattle();
     battle.haveSetFinal = false;
