@@ -251,8 +251,9 @@ TEST_F(TextTest, LinesKeepALeadingBetweenThem) {
         // No two lines' ink touches: a glyph's lowest pixel stays above the next line's top.
         for (const auto& g : l.glyphs) {
             const int line = l.chars[static_cast<std::size_t>(g.index)].line;
-            if (line + 1 < static_cast<int>(l.lines.size()))
+            if (line + 1 < static_cast<int>(l.lines.size())) {
                 EXPECT_GT(g.rect.y, l.lines[static_cast<std::size_t>(line + 1)].top);
+            }
         }
     }
     // Centred in the box, the block with its leading sits in the middle.
