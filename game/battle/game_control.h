@@ -211,6 +211,8 @@ public:
     void closeNewWaveTips();
     void setAWave();
     void setAEnemy(int id, eng::Vec3 startPos);
+    // One strong soldier's id, drawn from the strong enemy pool of const.json.
+    int drawStrongEnemy();
     void enemyReSort();
     void darkBackEvent();
 

@@ -185,6 +185,18 @@ private:
         pool("blessSkillPool", c->blessSkillPool, 2);
         // Balance offers are judged against the blessing pack, so they must be blessings.
         pool("balenceSkillPool", c->balenceSkillPool, 2);
+        if (c->strongEnemyPool.empty())
+            fault(kConstFile, 0, "strongEnemyPool", "must list the strong soldiers waves send");
+        for (int id : c->strongEnemyPool) {
+            const enemyMeta* e = find(t_.enemyConfig, id);
+            if (!e)
+                fault(kConstFile, 0, "strongEnemyPool",
+                      "enemy " + std::to_string(id) + " is not in " + kEnemyFile);
+            else if (e->type != 1)
+                fault(kConstFile, 0, "strongEnemyPool",
+                      "enemy " + std::to_string(id) + " has rank " + std::to_string(e->type) +
+                          ", the pool takes rank 1");
+        }
         if (c->handSkillPool.empty() || c->statueSkillPool.empty() || c->blessSkillPool.empty())
             fault(kConstFile, 0, "", "the hand, statue and blessing pools must each list skills");
         // Its length counts the distinct blessings, so an id listed twice miscounts them.
