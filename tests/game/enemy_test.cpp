@@ -713,3 +713,88 @@ TEST_F(HeldPowers, PausedStatueSkillsFireWithNoAttackUntilThePauseEnds) {
 }
 
 }  // namespace
+
+// The strong soldiers of the second set, as the tables ship them.
+class NewSoldiers : public EnemyUnit {};
+
+TEST_F(NewSoldiers, TheDrummerWandersAndNeverAttacks) {
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    enemyObj& drummer = ready(111, {s.x + 1, s.y + 1});
+    const int armourAndBlood = statue().armorNow + statue().bloodNow;
+    frames(60 * 6);
+    EXPECT_EQ(statue().armorNow + statue().bloodNow, armourAndBlood);
+    EXPECT_NE(drummer._playerState, State::skill);
+    EXPECT_LE(std::fabs(drummer._goalPos.x), 8.0f);
+    EXPECT_LE(std::fabs(drummer._goalPos.y), 4.0f);
+}
+
+TEST_F(NewSoldiers, AurasLendTheirBonusToSoldiersAround) {
+    struct Case {
+        int id;
+        float attackSpeed, damageReduce;
+    };
+    const Case cases[] = {{111, 0.3f, 0}, {112, 0, 0.3f}};
+    for (const auto& c : cases) {
+        clearedBattle();
+        const eng::Vec2 s = statueAt();
+        ready(c.id, {s.x + 6, s.y + 4});
+        enemyObj& soldier = ready(0, {s.x + 6.5f, s.y + 4});
+        soldier.moveSpeed = 0;
+        frames(40);
+        EXPECT_NEAR(soldier.attackSpeedAddRatio, c.attackSpeed, 1e-4f) << c.id;
+        EXPECT_NEAR(soldier.damageReduceRatio, c.damageReduce, 1e-4f) << c.id;
+    }
+}
+
+TEST_F(NewSoldiers, TheRecruiterCallsARecruitEveryHalfSecond) {
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    ready(116, {s.x + 6, s.y + 4});
+    const auto recruits = [&] {
+        int n = 0;
+        for (const auto& e : gc->enemyNow)
+            if (e && e->id == 3) ++n;
+        return n;
+    };
+    const int before = recruits();
+    frames(60 * 2);
+    EXPECT_GE(recruits() - before, 3);
+    EXPECT_LE(recruits() - before, 5);
+}
+
+TEST_F(NewSoldiers, SkillsOfTheirOwnAtTheStatue) {
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    // In reach, their skills ready: the brute hardens itself, the warden rallies the soldier
+    // beside it, the sapper plants a bomb.
+    enemyObj& brute = ready(113, {s.x, s.y + 2.4f});
+    enemyObj& warden = ready(112, {s.x + 2.4f, s.y});
+    enemyObj& friendOfWarden = ready(0, {s.x + 2.6f, s.y + 0.5f});
+    enemyObj& sapper = ready(114, {s.x - 2.4f, s.y});
+    for (enemyObj* e : {&brute, &warden, &sapper}) {
+        e->skillCDNow.assign(e->skillCDNow.size(), -1);
+        e->_playerState = State::idle;
+    }
+    friendOfWarden.moveSpeed = 0;
+    frames(40);
+    EXPECT_LT(brute.breakArmorRatio, -0.4f);
+    EXPECT_LT(friendOfWarden.coldRatio, -0.4f);
+    bool bomb = false;
+    for (const auto& e : gc->enemyNow)
+        if (e && e->id == 901 && e->summonType == 2) bomb = true;
+    EXPECT_TRUE(bomb);
+    // The brute's skin wears off after its 4 s.
+    frames(60 * 5);
+    EXPECT_GE(brute.breakArmorRatio, 0.0f);
+}
+
+TEST_F(NewSoldiers, TheSkirmisherLeapsAwayAfterItsBlow) {
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    enemyObj& skirmisher = ready(115, {s.x, s.y + 2.6f});
+    skirmisher.skillCDNow = {-1};
+    skirmisher._playerState = State::idle;
+    frames(30);
+    EXPECT_GT((skirmisher.node().position().xy() - s).length(), 4.0f);
+}
