@@ -358,6 +358,10 @@ private:
                 if (code == 1 || code == 5 || code == 7 || code == 13)
                     requireEnemy(file, key, "effect", row[1]);
                 if (code == 5) requireBomb(file, key, "effect", row[1]);
+                if (code == 13 && row.size() > 2 && row[2] < 0.5f)
+                    fault(file, key, "effect", at + "code 13 calls at most every 0.5 s");
+                if (code == 13 && row.size() > 3 && (!isWhole(row[3]) || row[3] < 0))
+                    fault(file, key, "effect", at + "code 13's cap is a whole count, 0 for none");
                 if (code == 14 && (row[1] < 0 || row[1] > 2))
                     fault(file, key, "effect", at + "code 14 names an element 0, 1 or 2");
             } else if (row.size() < 4 || !isWhole(row[0]) || row[0] < 0 || row[0] > 3) {

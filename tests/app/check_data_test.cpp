@@ -142,7 +142,7 @@ TEST_F(CheckData, AMechanicNoDataUsesIsAFault) {
         const char* fault;
     };
     const Case cases[] = {
-        {"config/selfSkill.json", "[[0, 1, 16, 2, -1, 800]]", "[[0, 1, 1, 2, -1, 800]]",
+        {"config/selfSkill.json", "[[0, 1, 16, 2, -1, 800]]", "[[0, 1, 18, 2, -1, 800]]",
          "unused mechanic: player effect kind 16: no skill a player can get uses it"},
         // A skill outside the pools plays nothing, unless a pooled skill casts it.
         {"config/const.json", "3015, 3016, 3017]", "3015, 3017]",

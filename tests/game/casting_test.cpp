@@ -615,7 +615,9 @@ TEST_F(ShippedSkills, BlessingsAndTapSkillsChangeTheStatueAndTheEnergies) {
         battle.castSkill({c.id, c.level}, statueAt, statueAt, 1);
         frames(2);
         EXPECT_EQ(statue().bloodMax - bloodMax, c.bloodMaxGain) << c.id;
-        EXPECT_NEAR(battle.attackEnergyNow, c.attackEnergy * battle.attackEnergyMax, 1) << c.id;
+        // The bar also fills by itself over the two frames: a twentieth of it is left for that.
+        EXPECT_NEAR(battle.attackEnergyNow, c.attackEnergy * battle.attackEnergyMax, battle.attackEnergyMax * 0.05f)
+            << c.id;
         EXPECT_EQ(battle.shotNumAdd, c.shotNumAdd) << c.id;
         EXPECT_EQ(battle.statueEnergyArmorTimes, c.energyArmor) << c.id;
     }

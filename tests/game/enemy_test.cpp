@@ -729,38 +729,59 @@ TEST_F(NewSoldiers, TheDrummerWandersAndNeverAttacks) {
     EXPECT_LE(std::fabs(drummer._goalPos.y), 4.0f);
 }
 
+// Each pair stands well beyond the other's radius of 4, so each soldier feels one aura only.
 TEST_F(NewSoldiers, AurasLendTheirBonusToSoldiersAround) {
     struct Case {
         int id;
+        float dx;
         float attackSpeed, damageReduce;
     };
-    const Case cases[] = {{111, 0.3f, 0}, {112, 0, 0.3f}};
+    const Case cases[] = {{111, -7, 0.3f, 0}, {112, 7, 0, 0.3f}};
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    std::vector<enemyObj*> soldiers;
     for (const auto& c : cases) {
-        clearedBattle();
-        const eng::Vec2 s = statueAt();
-        ready(c.id, {s.x + 6, s.y + 4});
-        enemyObj& soldier = ready(0, {s.x + 6.5f, s.y + 4});
-        soldier.moveSpeed = 0;
-        frames(40);
-        EXPECT_NEAR(soldier.attackSpeedAddRatio, c.attackSpeed, 1e-4f) << c.id;
-        EXPECT_NEAR(soldier.damageReduceRatio, c.damageReduce, 1e-4f) << c.id;
+        enemyObj& emitter = ready(c.id, {s.x + c.dx, s.y + 4});
+        emitter.moveSpeed = 0;
+        soldiers.push_back(&ready(0, {s.x + c.dx + 0.5f, s.y + 4}));
+        soldiers.back()->moveSpeed = 0;
+    }
+    frames(40);
+    for (std::size_t i = 0; i < soldiers.size(); ++i) {
+        EXPECT_NEAR(soldiers[i]->attackSpeedAddRatio, cases[i].attackSpeed, 1e-4f) << cases[i].id;
+        EXPECT_NEAR(soldiers[i]->damageReduceRatio, cases[i].damageReduce, 1e-4f) << cases[i].id;
     }
 }
 
-TEST_F(NewSoldiers, TheRecruiterCallsARecruitEveryHalfSecond) {
+// Its passive row paces the calls (every 3 s) and caps them (4 standing): a recruiter left alone
+// must not grow its wave without bound, one that falls calls nobody more.
+TEST_F(NewSoldiers, TheRecruiterCallsAtItsPaceUpToItsCap) {
     clearedBattle();
+    gc->statueSkillPauseCD = true;  // nothing on the field but what the recruiter calls
     const eng::Vec2 s = statueAt();
-    ready(116, {s.x + 6, s.y + 4});
+    enemyObj& recruiter = ready(116, {s.x + 6, s.y + 4});
     const auto recruits = [&] {
-        int n = 0;
+        std::vector<enemyObj*> out;
         for (const auto& e : gc->enemyNow)
-            if (e && e->id == 3) ++n;
-        return n;
+            if (e && e->id == 3 && !e->isDown()) out.push_back(e.get());
+        return out;
     };
-    const int before = recruits();
+    // Its first call 1 s after it enters, then one every 3 s.
     frames(60 * 2);
-    EXPECT_GE(recruits() - before, 3);
-    EXPECT_LE(recruits() - before, 5);
+    EXPECT_EQ(recruits().size(), 1u);
+    frames(60 * 3);
+    EXPECT_EQ(recruits().size(), 2u);
+    frames(60 * 9);
+    EXPECT_EQ(recruits().size(), 4u) << "capped at four standing";
+    // A fallen recruit is replaced at the next call, and no more than that.
+    recruits().front()->changeBlood(0, 1000000, -1, false);
+    frames(60 * 4);
+    EXPECT_EQ(recruits().size(), 4u);
+    // The recruiter down, the field empties for good.
+    recruiter.changeBlood(0, 1000000, -1, false);
+    for (enemyObj* r : recruits()) r->changeBlood(0, 1000000, -1, false);
+    frames(60 * 4);
+    EXPECT_TRUE(recruits().empty());
 }
 
 TEST_F(NewSoldiers, SkillsOfTheirOwnAtTheStatue) {
