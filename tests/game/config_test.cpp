@@ -419,7 +419,7 @@ TEST(CheckTables, NamesEachBrokenRule) {
          },
          "config/enemySkill.json: key \"501\", field \"effect\": names enemy 9999"},
         {"a repeated summon faster than the field's pace",
-         [](ConfigTables& t) { t.enemySkillConfig.at(518).effect = {{13, 3, 0.1f, 4}}; },
+         [](ConfigTables& t) { t.enemySkillConfig.at(518).effect = {{13, 3, 0.1f, 3}}; },
          "key \"518\", field \"effect\": row 0: code 13 calls at most every 0.5 s"},
         {"a repeated summon capped at a fraction",
          [](ConfigTables& t) { t.enemySkillConfig.at(518).effect = {{13, 3, 3, 2.5f}}; },

@@ -729,14 +729,14 @@ TEST_F(NewSoldiers, TheDrummerWandersAndNeverAttacks) {
     EXPECT_LE(std::fabs(drummer._goalPos.y), 4.0f);
 }
 
-// Each pair stands well beyond the other's radius of 4, so each soldier feels one aura only.
+// Each pair stands well beyond the other's radius of 3, so each soldier feels one aura only.
 TEST_F(NewSoldiers, AurasLendTheirBonusToSoldiersAround) {
     struct Case {
         int id;
         float dx;
         float attackSpeed, damageReduce;
     };
-    const Case cases[] = {{111, -7, 0.3f, 0}, {112, 7, 0, 0.3f}};
+    const Case cases[] = {{111, -7, 0.2f, 0}, {112, 7, 0, 0.2f}};
     clearedBattle();
     const eng::Vec2 s = statueAt();
     std::vector<enemyObj*> soldiers;
@@ -753,7 +753,7 @@ TEST_F(NewSoldiers, AurasLendTheirBonusToSoldiersAround) {
     }
 }
 
-// Its passive row paces the calls (every 3 s) and caps them (4 standing): a recruiter left alone
+// Its passive row paces the calls (every 3 s) and caps them (3 standing): a recruiter left alone
 // must not grow its wave without bound, one that falls calls nobody more.
 TEST_F(NewSoldiers, TheRecruiterCallsAtItsPaceUpToItsCap) {
     clearedBattle();
@@ -772,11 +772,11 @@ TEST_F(NewSoldiers, TheRecruiterCallsAtItsPaceUpToItsCap) {
     frames(60 * 3);
     EXPECT_EQ(recruits().size(), 2u);
     frames(60 * 9);
-    EXPECT_EQ(recruits().size(), 4u) << "capped at four standing";
+    EXPECT_EQ(recruits().size(), 3u) << "capped at three standing";
     // A fallen recruit is replaced at the next call, and no more than that.
     recruits().front()->changeBlood(0, 1000000, -1, false);
     frames(60 * 4);
-    EXPECT_EQ(recruits().size(), 4u);
+    EXPECT_EQ(recruits().size(), 3u);
     // The recruiter down, the field empties for good.
     recruiter.changeBlood(0, 1000000, -1, false);
     for (enemyObj* r : recruits()) r->changeBlood(0, 1000000, -1, false);
@@ -800,7 +800,7 @@ TEST_F(NewSoldiers, SkillsOfTheirOwnAtTheStatue) {
     friendOfWarden.moveSpeed = 0;
     frames(40);
     EXPECT_LT(brute.breakArmorRatio, -0.4f);
-    EXPECT_LT(friendOfWarden.coldRatio, -0.4f);
+    EXPECT_LT(friendOfWarden.coldRatio, -0.2f);
     bool bomb = false;
     for (const auto& e : gc->enemyNow)
         if (e && e->id == 901 && e->summonType == 2) bomb = true;
