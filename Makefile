@@ -113,7 +113,7 @@ golden: deps-play build-release
 SIMULATE_RUNS ?= 1000
 # The curse levels measured besides difficulty 1, each with SIMULATE_RUNS runs of its own seeds.
 SIMULATE_DIFFICULTIES ?= 2 3 4 5
-SIMULATE_JOBS ?= 4
+SIMULATE_JOBS ?= 3
 simulate: deps-play build-release
 	$(call install_missing,python3-matplotlib)
 	./build/release/app/idolguard --simulate $(SIMULATE_RUNS) --mode story --jobs $(SIMULATE_JOBS) \
