@@ -133,14 +133,23 @@ golden: deps-play build-release
 	  --data-dir $$d/campaign --record tests/replays/campaign.json; rm -rf $$d
 
 # The balance of the shipped tables (docs/balance.md): 1000 bot story runs on new profiles and
-# 300 with every talent at level 3, the reports in build/simulation/, the plots in docs/balance/.
+# 300 with every talent at level 3, and SIMULATE_RUNS at each curse level of SIMULATE_DIFFICULTIES
+# (--difficulty D: the curses a player who won level D - 1 would have raised); the reports in
+# build/simulation/, the plots in docs/balance/.
 SIMULATE_RUNS ?= 1000
+# The curse levels measured besides difficulty 1, each with SIMULATE_RUNS runs of its own seeds.
+SIMULATE_DIFFICULTIES ?= 2 3 4 5
+SIMULATE_JOBS ?= 3
 simulate: deps-play build-release
 	$(call install_missing,python3-matplotlib)
-	./build/release/app/idolguard --simulate $(SIMULATE_RUNS) --mode story \
+	./build/release/app/idolguard --simulate $(SIMULATE_RUNS) --mode story --jobs $(SIMULATE_JOBS) \
 	  --report build/simulation/story-new.json || true
-	./build/release/app/idolguard --simulate 300 --mode story --talents 3 --seed 5001 \
+	./build/release/app/idolguard --simulate 300 --mode story --talents 3 --seed 5001 --jobs $(SIMULATE_JOBS) \
 	  --report build/simulation/story-talents3.json || true
+	for d in $(SIMULATE_DIFFICULTIES); do \
+	  ./build/release/app/idolguard --simulate $(SIMULATE_RUNS) --mode story --difficulty $$d --seed $$((d * 10000 + 1)) \
+	    --jobs $(SIMULATE_JOBS) --report build/simulation/story-difficulty$$d.json || true; \
+	done
 	/usr/bin/python3 tools/plot_simulation.py build/simulation/story-new.json docs/balance
 	/usr/bin/python3 tools/plot_simulation.py build/simulation/story-talents3.json build/simulation/plots-talents3
 	cp build/simulation/plots-talents3/waves.png docs/balance/waves-talents3.png

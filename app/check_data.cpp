@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/components.h"
+#include "app/mechanic_use.h"
 #include "app/options.h"
 #include "engine/audio/sound_cache.h"
 #include "engine/audio/sound_library.h"
@@ -85,11 +86,18 @@ public:
         checkRigs();
         checkBlessingLooks();
         checkTexts();
+        checkMechanicsInPlay();
         return std::move(faults_);
     }
 
 private:
     void fault(std::string text) { faults_.push_back(std::move(text)); }
+
+    // A mechanic the rules keep and no data plays is a power nobody sees (docs/content.md).
+    void checkMechanicsInPlay() {
+        if (!tablesOk_) return;
+        for (const std::string& line : unusedMechanics(tables_)) fault("unused mechanic: " + line);
+    }
 
     void checkTables() {
         // The tables report their own faults to the log; they are gathered here.

@@ -211,6 +211,8 @@ public:
     void closeNewWaveTips();
     void setAWave();
     void setAEnemy(int id, eng::Vec3 startPos);
+    // One strong soldier's id, drawn from the strong enemy pool of const.json.
+    int drawStrongEnemy();
     // The enemies on the screen, nearest the statue first, as they stand now. Worked out
     // lazily (thousands of hits a frame ask, few read it): when next read, or before an enemy
     // moves, shows, hides, dies or joins, whichever comes first, so what is read is the same.

@@ -355,6 +355,11 @@ eng::Routine gameControl::freshCharges() {
     }
 }
 
+int gameControl::drawStrongEnemy() {
+    const std::vector<int>& pool = tools->constConfig.at(0).strongEnemyPool;
+    return pool.at(static_cast<std::size_t>(scene().random().range(0, static_cast<int>(pool.size()))));
+}
+
 float gameControl::drawArcAngle() {
     return static_cast<float>(scene().random().wholeDegrees(30, 149)) * std::numbers::pi_v<float> / 180;
 }
@@ -410,7 +415,7 @@ void gameControl::setAWave() {
             shuaTimeCount = per;
             break;
         case 8:
-            setAEnemy(random.range(100, 111), onArc(drawArcAngle(), kArcRadius));
+            setAEnemy(drawStrongEnemy(), onArc(drawArcAngle(), kArcRadius));
             shuaNumCount -= 1;
             shuaTimeCount = per;
             break;
@@ -427,11 +432,11 @@ void gameControl::setAWave() {
             setAEnemy(elite[static_cast<std::size_t>(eliteIndexNow)], next);
             eliteIndexNow += 1;
         } else {
-            setAEnemy(random.range(100, 111), next);
+            setAEnemy(drawStrongEnemy(), next);
         }
     } else {
         const int half = shuaCount / 2;
-        if (budgetBefore > half && shuaNumCount <= half && w % 5 == 3 && w >= 11) setAEnemy(random.range(100, 111), next);
+        if (budgetBefore > half && shuaNumCount <= half && w % 5 == 3 && w >= 11) setAEnemy(drawStrongEnemy(), next);
     }
 }
 
@@ -496,7 +501,7 @@ void gameControl::darkBackEvent() {
 // at the end of each round; the wave never runs out while the statue stands.
 bool gameControl::introductoryRushRestarts() {
     if (!sc || sc->guideStep != 0) return false;
-    setAEnemy(scene().random().range(100, 111), onArc(drawArcAngle(), kArcRadius));
+    setAEnemy(drawStrongEnemy(), onArc(drawArcAngle(), kArcRadius));
     shuaNumCount = shuaCount;
     waveRushPerTime = std::max(kFastestIntroductoryRush, waveRushPerTime / 3);
     return true;

@@ -9,6 +9,7 @@ void constMeta::fields(eng::TableFields& f) {
     f("statueSkillPool", statueSkillPool);
     f("blessSkillPool", blessSkillPool);
     f("balenceSkillPool", balenceSkillPool);
+    f("strongEnemyPool", strongEnemyPool);
     f("hardScullStep", hardScullStep);
     f("hardExpAddRatio", hardExpAddRatio);
     f("voicePool", voicePool);

@@ -24,6 +24,9 @@ struct constMeta {
     std::vector<int> statueSkillPool;
     std::vector<int> blessSkillPool;
     std::vector<int> balenceSkillPool;
+    // The strong soldiers a wave sends at its end, in its rushes of kind 8 and by summons of
+    // enemy skill kind 13; an id listed twice comes twice as often.
+    std::vector<int> strongEnemyPool;
     std::vector<int> hardScullStep;
     std::vector<float> hardExpAddRatio;
     std::vector<std::string> voicePool;

@@ -185,6 +185,18 @@ private:
         pool("blessSkillPool", c->blessSkillPool, 2);
         // Balance offers are judged against the blessing pack, so they must be blessings.
         pool("balenceSkillPool", c->balenceSkillPool, 2);
+        if (c->strongEnemyPool.empty())
+            fault(kConstFile, 0, "strongEnemyPool", "must list the strong soldiers waves send");
+        for (int id : c->strongEnemyPool) {
+            const enemyMeta* e = find(t_.enemyConfig, id);
+            if (!e)
+                fault(kConstFile, 0, "strongEnemyPool",
+                      "enemy " + std::to_string(id) + " is not in " + kEnemyFile);
+            else if (e->type != 1)
+                fault(kConstFile, 0, "strongEnemyPool",
+                      "enemy " + std::to_string(id) + " has rank " + std::to_string(e->type) +
+                          ", the pool takes rank 1");
+        }
         if (c->handSkillPool.empty() || c->statueSkillPool.empty() || c->blessSkillPool.empty())
             fault(kConstFile, 0, "", "the hand, statue and blessing pools must each list skills");
         // Its length counts the distinct blessings, so an id listed twice miscounts them.
@@ -346,6 +358,10 @@ private:
                 if (code == 1 || code == 5 || code == 7 || code == 13)
                     requireEnemy(file, key, "effect", row[1]);
                 if (code == 5) requireBomb(file, key, "effect", row[1]);
+                if (code == 13 && row.size() > 2 && row[2] < 0.5f)
+                    fault(file, key, "effect", at + "code 13 calls at most every 0.5 s");
+                if (code == 13 && row.size() > 3 && (!isWhole(row[3]) || row[3] < 0))
+                    fault(file, key, "effect", at + "code 13's cap is a whole count, 0 for none");
                 if (code == 14 && (row[1] < 0 || row[1] > 2))
                     fault(file, key, "effect", at + "code 14 names an element 0, 1 or 2");
             } else if (row.size() < 4 || !isWhole(row[0]) || row[0] < 0 || row[0] > 3) {

@@ -335,7 +335,11 @@ void enemyObj::castStartPassive(const std::vector<float>& row) {
             huitan = true;
             break;
         case 13:
+            // [13, enemy id, seconds between calls, most standing at once]; the last two are
+            // optional (every 0.5 s, no cap) so that an older table still reads the same.
             summonId = whole;
+            if (row.size() > 2) summonEvery = row[2];
+            if (row.size() > 3) summonMost = static_cast<int>(row[3]);
             break;
         case 14:
             if (whole >= 0 && whole < 3)

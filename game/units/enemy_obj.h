@@ -79,6 +79,11 @@ public:
     float kuangbaoRatio = 0;
     bool huitan = false;
     int summonId = -1;
+    // The repeated summon's pace and its cap: a call every `summonEvery` s while fewer than
+    // `summonMost` of the units it called still stand (0 = no cap); start passive code 13.
+    float summonEvery = 0.5f;
+    int summonMost = 0;
+    std::vector<eng::Handle<enemyObj>> summoned;
     std::array<bool, 3> immuneElementDamage{false, false, false};
     std::vector<std::vector<float>> ring;
     float riderUnDeadTime = 0;

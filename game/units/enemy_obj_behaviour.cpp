@@ -115,13 +115,19 @@ void enemyObj::advanceBombFuse() {
     if (eng::Node* fuse = node().find("boomHair(Clone)")) fuse->setLocalRotation(boomHairRotate);
 }
 
+// A caller that is down calls nobody, and a capped one waits until one of its calls has fallen:
+// a wave whose caller is left alone would otherwise grow without bound.
 void enemyObj::advanceRepeatedSummon(float dt) {
-    if (summonId < 0) return;
+    if (summonId < 0 || isDown()) return;
     summonSecondCount -= dt;
     if (summonSecondCount > 0) return;
-    summonSecondCount = 0.5f;
+    summonSecondCount = summonEvery;
+    std::erase_if(summoned, [](const eng::Handle<enemyObj>& e) { return !e || e->isDown(); });
+    if (summonMost > 0 && static_cast<int>(summoned.size()) >= summonMost) return;
     const float a = upperArcAngle(scene().random());
+    const std::size_t before = gc->enemyNow.size();
     gc->setAEnemy(summonId, {17 * std::cos(a), 17 * std::sin(a) - 7.5f, 0});
+    if (gc->enemyNow.size() > before) summoned.push_back(gc->enemyNow.back());
 }
 
 void enemyObj::advanceRiderTalk(float dt) {

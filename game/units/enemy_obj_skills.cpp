@@ -171,7 +171,7 @@ void enemyObj::applyRow(const enemySkillMeta& skill, const std::vector<float>& r
             const int count = static_cast<int>(kind == 5 ? p4 : p3);
             for (int i = 0; i < count; ++i) {
                 eng::Rng& random = scene().random();
-                const int enemyId = kind == 5 ? static_cast<int>(p3) : random.range(100, 111);
+                const int enemyId = kind == 5 ? static_cast<int>(p3) : gc->drawStrongEnemy();
                 const float a = static_cast<float>(random.range(30, 150)) * eng::kDegToRad;
                 gc->setAEnemy(enemyId, {17 * std::cos(a), 17 * std::sin(a) - 7.5f, 0});
             }

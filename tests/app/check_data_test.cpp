@@ -131,6 +131,40 @@ TEST_F(CheckData, MissingStartFilesAndOutOfRangeNumbersAreFaults) {
     }
 }
 
+// A mechanic the rules can play and no data uses is reported, each by the one record that
+// carries it in the shipped tables (docs/content.md).
+TEST_F(CheckData, AMechanicNoDataUsesIsAFault) {
+    EXPECT_FALSE(has(faults(), "unused mechanic"));
+    struct Case {
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"config/selfSkill.json", "[[0, 1, 16, 2, -1, 800]]", "[[0, 1, 18, 2, -1, 800]]",
+         "unused mechanic: player effect kind 16: no skill a player can get uses it"},
+        // A skill outside the pools plays nothing, unless a pooled skill casts it.
+        {"config/const.json", "3015, 3016, 3017]", "3015, 3017]",
+         "unused mechanic: projectile kind 6: no skill a player can get uses it"},
+        {"config/selfSkill.json", "\"target\": 8,", "\"target\": 4,",
+         "unused mechanic: target mode 8: no skill a player can get uses it"},
+        {"config/enemy.json", "\"aiType\": 2,", "\"aiType\": 0,",
+         "unused mechanic: wanderer (aiType 2): no enemy uses it"},
+        {"config/enemy.json", "\"passiveSkillSet\": [512]", "\"passiveSkillSet\": []",
+         "unused mechanic: start passive code 12: no enemy uses it"},
+        {"config/enemy.json", "\"passiveSkillSet\": [600]", "\"passiveSkillSet\": []",
+         "unused mechanic: aura kind 0: no enemy uses it"},
+        {"config/enemy.json", "\"skillSet\": [4, 121]", "\"skillSet\": [4]",
+         "unused mechanic: enemy skill kind 2: no enemy uses it"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        replaceIn(c.file, c.from, c.to);
+        EXPECT_TRUE(has(faults(), c.fault)) << c.file << ": wanted " << c.fault;
+    }
+}
+
 // Every sprite row would be a fault of its own without the palette: the one fault says it all.
 TEST_F(CheckData, AMissingPaletteIsOneFault) {
     std::filesystem::remove(root / "art/palette.txt");

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
@@ -109,6 +110,38 @@ TEST_F(ChoiceShots, TheTutorialsChoiceIsHighlighted) {
     game::Tools::tools->goGuide(401);
     frames(3);
     take("skill_choice_guide_reroll");
+}
+
+// Cards of the second set of skills, one of each kind, in English and in Japanese: each names
+// its skill and says what it does (no raw text key, nothing empty), over its rim.
+TEST_F(ChoiceShots, NewSkillsCardsNameAndDescribeTheirSkills) {
+    if (!gc) return;
+    auto& pool = game::Tools::tools->constConfig.at(0);
+    pool.statueSkillPool = {1017};
+    pool.handSkillPool = {3013};
+    pool.blessSkillPool = {2010};
+    for (const char* language : {"en", "jp"}) {
+        game::Tools::tools->language = language;
+        gc->setChooseSkillNode(0, [] {});
+        frames(3);
+        const Shot s = take(std::string("skill_choice_new_") + language);
+        EXPECT_GT(s.count(0x4dbdff, 200, 190, 1080, 530), 1500) << "three blue rims of new skills";
+        eng::Node* screen = gc->chooseSkillParent->child("chooseSkill");
+        ASSERT_NE(screen, nullptr);
+        for (const char* card : {"skill0", "skill1", "skill2"}) {
+            for (const char* part : {"name", "des"}) {
+                eng::Node* node = screen->find(std::string(card) + "/" + part);
+                ASSERT_NE(node, nullptr) << card << "/" << part;
+                const std::string& text = node->getComponent<eng::Label>()->text;
+                EXPECT_FALSE(text.empty()) << language << " " << card << "/" << part;
+                EXPECT_EQ(text.find("skillName"), std::string::npos) << text;
+                EXPECT_EQ(text.find("skillDes"), std::string::npos) << text;
+            }
+        }
+        // Skipped as a player would, so the next language opens a choice of its own.
+        screen->find("jump")->getComponent<eng::Button>()->onClick.invoke();
+        frames(2);
+    }
 }
 
 // A long press on a statue skill shows its card beside the bar, whole on the screen.

@@ -551,3 +551,104 @@ TEST_F(Buffs, AWaveStartCastsEveryBlessingOnZeroedModifiers) {
 }
 
 }  // namespace
+
+// The shipped skills of the second set, each doing what its card says: the cards quote these
+// records, so a slip in a row (a kind, a target, a number out of place) shows here.
+class ShippedSkills : public Casting {
+protected:
+    // Enemies right of the statue with the given health, hurtable once their first 0.2 s pass.
+    std::vector<eng::Handle<game::enemyObj>> foesWithHealth(std::initializer_list<int> healths) {
+        float d = 1;
+        for (int h : healths) {
+            gc->setAEnemy(0, {statueAt.x + d, statueAt.y + 2, 0});
+            gc->enemyNow.back()->bloodMax = gc->enemyNow.back()->bloodNow = h;
+            d += 1;
+        }
+        frames(13);
+        return gc->enemyNow;
+    }
+    static int lost(const eng::Handle<game::enemyObj>& e, int from) { return e ? from - e->bloodNow : from; }
+};
+
+TEST_F(ShippedSkills, JudgementSharesItsDamageAmongEveryFoe) {
+    auto& battle = quietBattle();
+    const auto field = foesWithHealth({10000, 10000});
+    battle.castSkill({3013, 0}, statueAt, statueAt, 1);
+    frames(2);
+    for (const auto& e : field) {  // 800 / 2, with the spread of one hit
+        EXPECT_GE(lost(e, 10000), 360);
+        EXPECT_LE(lost(e, 10000), 436);
+    }
+}
+
+TEST_F(ShippedSkills, MercyStrokeHitsOnlyTheWeakestFoe) {
+    auto& battle = quietBattle();
+    const auto field = foesWithHealth({5000, 3000, 9000});
+    hub->selfSkillConfig[1009].activeRatio = 100;  // its chance is not what is tested
+    battle.castSkill({1009, 0}, statueAt, statueAt, 1);
+    frames(2);
+    EXPECT_EQ(lost(field[0], 5000), 0);
+    EXPECT_GE(lost(field[1], 3000), 63);  // 70 with the spread
+    EXPECT_EQ(lost(field[2], 9000), 0);
+}
+
+TEST_F(ShippedSkills, BlessingsAndTapSkillsChangeTheStatueAndTheEnergies) {
+    struct Case {
+        int id, level;
+        int bloodMaxGain;
+        float attackEnergy;  // in bars
+        int shotNumAdd;
+        int energyArmor;
+    };
+    const Case cases[] = {
+        {2009, 0, 40, 0, 0, 0},      // Stone Heart (its level raises its damage reduction)
+        {2009, 2, 40, 0, 0, 0},      // the health stays 40 at every level
+        {3015, 0, 0, 0.4f, 0, 0},    // Inspiration
+        {2010, 0, 0, 0, 1, 0},       // Many Hands: one more shot
+        {2010, 2, 0, 0, 3, 0},       // three at its last level
+        {3014, 0, 0, 0, 0, 2},       // Sanctuary's shield
+    };
+    for (const auto& c : cases) {
+        auto& battle = quietBattle();
+        battle.attackEnergyNow = 0;
+        const int bloodMax = statue().bloodMax;
+        battle.castSkill({c.id, c.level}, statueAt, statueAt, 1);
+        frames(2);
+        EXPECT_EQ(statue().bloodMax - bloodMax, c.bloodMaxGain) << c.id;
+        // The bar also fills by itself over the two frames: a twentieth of it is left for that.
+        EXPECT_NEAR(battle.attackEnergyNow, c.attackEnergy * battle.attackEnergyMax, battle.attackEnergyMax * 0.05f)
+            << c.id;
+        EXPECT_EQ(battle.shotNumAdd, c.shotNumAdd) << c.id;
+        EXPECT_EQ(battle.statueEnergyArmorTimes, c.energyArmor) << c.id;
+    }
+}
+
+TEST_F(ShippedSkills, SanctuaryHalvesTheStatuesDamageForItsTime) {
+    auto& battle = quietBattle();
+    battle.castSkill({3014, 0}, statueAt, statueAt, 1);
+    frames(2);
+    EXPECT_FLOAT_EQ(battle.statueDamageReduceRatio, 0.5f);
+    frames(60 * 5 + 2);
+    EXPECT_FLOAT_EQ(battle.statueDamageReduceRatio, 0);
+}
+
+// Each projectile of the set leaves its template under "bulletParent", flying as its kind.
+TEST_F(ShippedSkills, EachNewProjectileKindIsLaunched) {
+    struct Case {
+        int id;
+        const char* node;
+    };
+    const Case cases[] = {{1010, "brand"}, {1011, "fireWheel"}, {3012, "ballLightning"}, {3016, "holyBeam"}};
+    for (const auto& c : cases) {
+        auto& battle = quietBattle();
+        foesWithHealth({10000, 10000});
+        mark();
+        hub->selfSkillConfig[c.id].activeRatio = 100;  // a statue skill's chance is not tested here
+        battle.castSkill({c.id, 0}, statueAt + eng::Vec2{2, 2}, statueAt + eng::Vec2{2, 2}, 1);
+        frames(3);
+        bool found = false;
+        for (const auto& child : bullets().children())
+            if (!marked.count(child.get()) && child->name() == c.node) found = true;
+        EXPECT_TRUE(found) << c.id << " launched no " << c.node;
+    }
+}

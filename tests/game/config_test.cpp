@@ -184,8 +184,12 @@ TEST_F(ShippedTables, EnemiesNameSkillsAndEnemiesThatExist) {
             ASSERT_NE(it, tables->enemySkillConfig.end()) << "enemy " << id << " passive " << skill;
             if (it->second.type != 2) continue;
             for (const std::vector<float>& row : it->second.effect) {
-                ASSERT_EQ(row.size(), 2u) << "passive " << skill;
                 const int code = static_cast<int>(row[0]);
+                // A repeated summon may also give its pace and its cap.
+                if (code == 13)
+                    ASSERT_TRUE(row.size() == 2u || row.size() == 4u) << "passive " << skill;
+                else
+                    ASSERT_EQ(row.size(), 2u) << "passive " << skill;
                 // Death flags, bombs and repeated summons name an enemy in the value.
                 if (code == 1 || code == 5 || code == 7 || code == 13)
                     namedEnemies.insert(static_cast<int>(row[1]));
@@ -414,6 +418,12 @@ TEST(CheckTables, NamesEachBrokenRule) {
              t.enemySkillConfig.at(501).effect = {{1, 9999}};
          },
          "config/enemySkill.json: key \"501\", field \"effect\": names enemy 9999"},
+        {"a repeated summon faster than the field's pace",
+         [](ConfigTables& t) { t.enemySkillConfig.at(518).effect = {{13, 3, 0.1f, 3}}; },
+         "key \"518\", field \"effect\": row 0: code 13 calls at most every 0.5 s"},
+        {"a repeated summon capped at a fraction",
+         [](ConfigTables& t) { t.enemySkillConfig.at(518).effect = {{13, 3, 3, 2.5f}}; },
+         "key \"518\", field \"effect\": row 0: code 13's cap is a whole count, 0 for none"},
         {"an enemy's blow at the statue aims at enemies",
          [](ConfigTables& t) { t.enemySkillConfig.at(8).effect[0][1] = 0; },
          "key \"8\", field \"effect\": row 0: kinds 0 and 1 hit the statue"},

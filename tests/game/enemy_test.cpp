@@ -737,3 +737,109 @@ TEST_F(HeldPowers, PausedStatueSkillsFireWithNoAttackUntilThePauseEnds) {
 }
 
 }  // namespace
+
+// The strong soldiers of the second set, as the tables ship them.
+class NewSoldiers : public EnemyUnit {};
+
+TEST_F(NewSoldiers, TheDrummerWandersAndNeverAttacks) {
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    enemyObj& drummer = ready(111, {s.x + 1, s.y + 1});
+    const int armourAndBlood = statue().armorNow + statue().bloodNow;
+    frames(60 * 6);
+    EXPECT_EQ(statue().armorNow + statue().bloodNow, armourAndBlood);
+    EXPECT_NE(drummer._playerState, State::skill);
+    EXPECT_LE(std::fabs(drummer._goalPos.x), 8.0f);
+    EXPECT_LE(std::fabs(drummer._goalPos.y), 4.0f);
+}
+
+// Each pair stands well beyond the other's radius of 3, so each soldier feels one aura only.
+TEST_F(NewSoldiers, AurasLendTheirBonusToSoldiersAround) {
+    struct Case {
+        int id;
+        float dx;
+        float attackSpeed, damageReduce;
+    };
+    const Case cases[] = {{111, -7, 0.2f, 0}, {112, 7, 0, 0.2f}};
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    std::vector<enemyObj*> soldiers;
+    for (const auto& c : cases) {
+        enemyObj& emitter = ready(c.id, {s.x + c.dx, s.y + 4});
+        emitter.moveSpeed = 0;
+        soldiers.push_back(&ready(0, {s.x + c.dx + 0.5f, s.y + 4}));
+        soldiers.back()->moveSpeed = 0;
+    }
+    frames(40);
+    for (std::size_t i = 0; i < soldiers.size(); ++i) {
+        EXPECT_NEAR(soldiers[i]->attackSpeedAddRatio, cases[i].attackSpeed, 1e-4f) << cases[i].id;
+        EXPECT_NEAR(soldiers[i]->damageReduceRatio, cases[i].damageReduce, 1e-4f) << cases[i].id;
+    }
+}
+
+// Its passive row paces the calls (every 3 s) and caps them (3 standing): a recruiter left alone
+// must not grow its wave without bound, one that falls calls nobody more.
+TEST_F(NewSoldiers, TheRecruiterCallsAtItsPaceUpToItsCap) {
+    clearedBattle();
+    gc->statueSkillPauseCD = true;  // nothing on the field but what the recruiter calls
+    const eng::Vec2 s = statueAt();
+    enemyObj& recruiter = ready(116, {s.x + 6, s.y + 4});
+    const auto recruits = [&] {
+        std::vector<enemyObj*> out;
+        for (const auto& e : gc->enemyNow)
+            if (e && e->id == 3 && !e->isDown()) out.push_back(e.get());
+        return out;
+    };
+    // Its first call 1 s after it enters, then one every 3 s.
+    frames(60 * 2);
+    EXPECT_EQ(recruits().size(), 1u);
+    frames(60 * 3);
+    EXPECT_EQ(recruits().size(), 2u);
+    frames(60 * 9);
+    EXPECT_EQ(recruits().size(), 3u) << "capped at three standing";
+    // A fallen recruit is replaced at the next call, and no more than that.
+    recruits().front()->changeBlood(0, 1000000, -1, false);
+    frames(60 * 4);
+    EXPECT_EQ(recruits().size(), 3u);
+    // The recruiter down, the field empties for good.
+    recruiter.changeBlood(0, 1000000, -1, false);
+    for (enemyObj* r : recruits()) r->changeBlood(0, 1000000, -1, false);
+    frames(60 * 4);
+    EXPECT_TRUE(recruits().empty());
+}
+
+TEST_F(NewSoldiers, SkillsOfTheirOwnAtTheStatue) {
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    // In reach, their skills ready: the brute hardens itself, the warden rallies the soldier
+    // beside it, the sapper plants a bomb.
+    enemyObj& brute = ready(113, {s.x, s.y + 2.4f});
+    enemyObj& warden = ready(112, {s.x + 2.4f, s.y});
+    enemyObj& friendOfWarden = ready(0, {s.x + 2.6f, s.y + 0.5f});
+    enemyObj& sapper = ready(114, {s.x - 2.4f, s.y});
+    for (enemyObj* e : {&brute, &warden, &sapper}) {
+        e->skillCDNow.assign(e->skillCDNow.size(), -1);
+        e->_playerState = State::idle;
+    }
+    friendOfWarden.moveSpeed = 0;
+    frames(40);
+    EXPECT_LT(brute.breakArmorRatio, -0.4f);
+    EXPECT_LT(friendOfWarden.coldRatio, -0.2f);
+    bool bomb = false;
+    for (const auto& e : gc->enemyNow)
+        if (e && e->id == 901 && e->summonType == 2) bomb = true;
+    EXPECT_TRUE(bomb);
+    // The brute's skin wears off after its 4 s.
+    frames(60 * 5);
+    EXPECT_GE(brute.breakArmorRatio, 0.0f);
+}
+
+TEST_F(NewSoldiers, TheSkirmisherLeapsAwayAfterItsBlow) {
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    enemyObj& skirmisher = ready(115, {s.x, s.y + 2.6f});
+    skirmisher.skillCDNow = {-1};
+    skirmisher._playerState = State::idle;
+    frames(30);
+    EXPECT_GT((skirmisher.node().position().xy() - s).length(), 4.0f);
+}
