@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <fstream>
+// g++ 12 warns inside libstdc++'s own regex (a std::function it thinks may be uninitialised);
+// the warning is about the library, not this test.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <sstream>
 
