@@ -1,7 +1,7 @@
 # The two commands of the README, for a fresh Debian 12 machine:
 #   make play   install what is missing, build, open the game
 #   make test   install what is missing, build with sanitizers, run every test (the desktop's,
-#               then the browser build's in headless chromium)
+#               and beside them the browser build's in headless chromium)
 #   make web    the browser build: a page in build-web/ (docs/web.md)
 #   make install      the release build installed under PREFIX (/usr/local), sudo when not root
 #   make package      the release build as a .deb in build/release/ (CPack), checked unpacked
@@ -50,13 +50,22 @@ endef
 play: deps-play build-release
 	./build/release/app/idolguard
 
-test: deps-test build-test
-	cd build/test && \
+# The desktop's suite and the browser's test run side by side: the browser test mostly waits on
+# the page's real time, so beside the sanitizer suite it costs little. Its report follows the
+# suite's; either failing fails make test.
+test: deps-test deps-web-test build-test web
+	@mkdir -p build/web-test; \
+	( /usr/bin/python3 tests/web/web_tools_test.py && \
+	  /usr/bin/python3 tests/web/browser_test.py --page build-web --desktop build/test --out build/web-test ) \
+	  > build/web-test/browser.log 2>&1 & browser=$$!; \
+	suite=0; ( cd build/test && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory test-web
+	  ctest --output-on-failure -j $(JOBS) ) || suite=$$?; \
+	page=0; wait $$browser || page=$$?; \
+	echo "== the browser test (build/web-test/browser.log):"; cat build/web-test/browser.log; \
+	[ $$suite -eq 0 ] && [ $$page -eq 0 ]
 
 # The page in chromium; it also reads a save of the desktop build made by build-test.
 # Debian's python3 (not another one on PATH): the selenium and PIL modules are Debian's.
