@@ -208,7 +208,11 @@ void enemyObj::placeLabels(int lookRank) {
     label->setAnchoredPosition(worldToInterface(node(), anchorOf(node(), "node_name")));
     if (auto* text = label->getComponentInChildren<eng::Label>(true))
         text->setText(tools->getLocalString("enemyName" + std::to_string(id)));
-    const float s = rankLook(lookRank).nameScale;
+    // On a phone's canvas a name scaled below one would be drawn at the font's own size, under
+    // 12 CSS pixels: there every name keeps its label's size.
+    const eng::Canvas* canvas = parent->getComponentInParent<eng::Canvas>();
+    const float s = canvas && canvas->compact() ? std::max(1.0f, rankLook(lookRank).nameScale)
+                                                : rankLook(lookRank).nameScale;
     label->setLocalScale({s, s, 0});
     nameNode = label->handle();
 }
