@@ -79,8 +79,13 @@ float ceilingOfMarks(const gameControl& gc, const eng::Node& parent) {
     return at ? at->toCanvas.apply({0, at->rect.y}).y - half : half;
 }
 
-float halfHeightOf(const eng::Node& n) {
-    return n.hasRect() ? n.rect().size.y * std::abs(n.localScale().y) / 2 : 0;
+// How far a mark reaches above and below the point it is placed at.
+float reachAbove(const eng::Node& n) {
+    return n.hasRect() ? n.rect().size.y * std::abs(n.localScale().y) * (1 - n.rect().pivot.y) : 0;
+}
+
+float reachBelow(const eng::Node& n) {
+    return n.hasRect() ? n.rect().size.y * std::abs(n.localScale().y) * n.rect().pivot.y : 0;
 }
 
 }  // namespace
@@ -95,13 +100,13 @@ void enemyObj::keepMarksOnScreen() {
     const float ceiling = ceilingOfMarks(*gc, *parent);
     float over = 0;
     for (eng::Node* mark : {bar, name})
-        if (mark) over = std::max(over, mark->rect().anchoredPosition.y + halfHeightOf(*mark) - ceiling);
+        if (mark) over = std::max(over, mark->rect().anchoredPosition.y + reachAbove(*mark) - ceiling);
     if (over <= 0) return;
     const float feet = worldToInterface(node(), node().position()).y;
     for (eng::Node* mark : {bar, name}) {
         if (!mark) continue;
         const eng::Vec2 at = mark->rect().anchoredPosition;
-        mark->setAnchoredPosition({at.x, std::max(at.y - over, feet + halfHeightOf(*mark))});
+        mark->setAnchoredPosition({at.x, std::max(at.y - over, feet + reachBelow(*mark))});
     }
 }
 

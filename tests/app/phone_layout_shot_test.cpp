@@ -166,6 +166,7 @@ TEST_P(PhoneRules, TheBattleControlsKeepToTheEdges) {
         for (const std::string slot : {"handSkillButtonParent/handSkillButton", "statueSkillButtonParent/statueSkillBack"}) {
             eng::Node* n = ui->find(slot + std::to_string(i));
             ASSERT_NE(n, nullptr) << slot << i;
+            if (!n->activeInHierarchy()) continue;  // an empty slot
             const eng::Rect r = test::onScreen(*p.game, *n);
             EXPECT_TRUE(test::wholeOnScreen(*p.game, r)) << slot << i;
             EXPECT_FALSE(test::overlap(r, middle)) << slot << i << " over the field's middle";
