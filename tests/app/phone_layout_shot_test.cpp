@@ -219,6 +219,50 @@ TEST_P(PhoneRules, ABossKeepsItsBarAndNameOnTheScreen) {
     p.keepShot("boss");
 }
 
+// No button of the home's canvas anywhere on the screen.
+void expectNoHomeControl(Phone& p, const std::string& when) {
+    eng::Node* homeCanvas = p.game->scene().find("homeCanvas");
+    ASSERT_NE(homeCanvas, nullptr);
+    const eng::Vec2 s = test::screenSize(*p.game);
+    forEachShown(*homeCanvas, [&](eng::Node& n) {
+        if (!n.getComponent<eng::Button>()) return;
+        const eng::Rect r = test::onScreen(*p.game, n);
+        EXPECT_FALSE(r.width > 0 && test::overlap(r, {0, 0, s.x, s.y})) << when << ": " << n.path();
+    });
+}
+
+// A battle, begun by the home's buttons after the title's entrance or by a script while it
+// still plays: the home's controls stay gone from the screen through the battle and its
+// results (the entrance's last step used to bring them back over both).
+TEST_P(PhoneRules, ABattleShowsNoHomeControl) {
+    for (const bool tapped : {false, true}) {
+        SCOPED_TRACE(tapped ? "begun by taps" : "begun during the title");
+        Phone p(GetParam());
+        if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
+        if (tapped) {
+            p.frames(4 * 60);  // the title's entrance is over, the home's controls shown
+            eng::Node* home = p.home().UIParent.get();
+            ASSERT_TRUE(home && home->activeInHierarchy());
+            ASSERT_TRUE(test::tap(*p.game, *home->child("startButton"), "the start button"));
+            p.frames(10);
+            eng::Node* start = home->find("chooseStartSkillNode/panel/start");
+            ASSERT_NE(start, nullptr) << "the start-skill screen";
+            ASSERT_TRUE(test::tap(*p.game, *start, "the start-skill screen's start"));
+        } else {
+            p.frames(3);
+            p.home().createBattle({}, false);
+        }
+        p.frames(4 * 60);
+        game::gameControl* gc = p.battle();
+        ASSERT_NE(gc, nullptr);
+        expectNoHomeControl(p, "the battle");
+        gc->gameEnd(false, nullptr);
+        p.frames(90);
+        expectNoHomeControl(p, "the results");
+        if (tapped) p.keepShot("home_started_results");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, PhoneRules, ::testing::ValuesIn(cases(false)), caseName);
 
 class ScreensToLookAt : public ::testing::TestWithParam<Case> {};
