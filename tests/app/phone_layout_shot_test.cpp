@@ -219,6 +219,64 @@ TEST_P(PhoneRules, ABossKeepsItsBarAndNameOnTheScreen) {
     p.keepShot("boss");
 }
 
+// Every shown label and control under `root` wholly on the screen.
+void expectOnScreen(Phone& p, eng::Node& root, const std::string& where) {
+    forEachShown(root, [&](eng::Node& n) {
+        if (&n == &root || !(n.getComponent<eng::Label>() || n.getComponent<eng::Button>())) return;
+        if (const auto* label = n.getComponent<eng::Label>(); label && label->text.empty()) return;
+        EXPECT_TRUE(test::wholeOnScreen(*p.game, test::onScreen(*p.game, n))) << where << ": " << n.path();
+    });
+}
+
+// The panels a run opens over the field and the home's start-skill screen: readable,
+// fingertip-sized and wholly on the screen (the cards ran off both sides of a phone).
+TEST_P(PhoneRules, TheChoicesFitTheScreen) {
+    Phone p(GetParam());
+    if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    p.frames(4 * 60);
+    ASSERT_TRUE(test::tap(*p.game, *p.home().UIParent->child("startButton"), "the start button"));
+    p.frames(10);
+    eng::Node* startSkills = p.home().UIParent->find("chooseStartSkillNode");
+    ASSERT_NE(startSkills, nullptr);
+    expectPhoneRules(p, *startSkills, "start skills");
+    expectOnScreen(p, *startSkills, "start skills");
+    p.game->scene().destroy(*startSkills);
+    p.frames(2);
+
+    p.home().createBattle({}, false);
+    p.frames(10);
+    game::gameControl* gc = p.battle();
+    ASSERT_NE(gc, nullptr);
+    gc->closeNewWaveTips();
+    gc->endWave();
+    p.frames(30);
+    eng::Node* choice = gc->chooseSkillParent->find("chooseSkill");
+    ASSERT_NE(choice, nullptr) << "the skill choice";
+    expectPhoneRules(p, *choice, "skill choice");
+    expectOnScreen(p, *choice, "skill choice");
+    p.keepShot("rules_skill_choice");
+}
+
+// The tutorial's talk over the introductory battle and the talk box of the home.
+TEST_P(PhoneRules, TheTalksFitTheScreen) {
+    Phone p(GetParam(), 1);
+    if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    p.frames(3);
+    p.home().createBattle({}, false);
+    p.frames(120);
+    for (const char* box : {"commonCanvas/guideNode/guideTalkNode", "homeCanvas/talkNode"}) {
+        eng::Node* n = p.game->scene().find(box);
+        ASSERT_NE(n, nullptr) << box;
+        n->setActive(true);
+        if (n->parent()) n->parent()->setActive(true);
+        if (eng::Node* home = p.game->scene().find("startGame")) home->setActive(true);
+        p.frames(1);
+        if (!n->activeInHierarchy()) continue;
+        expectPhoneRules(p, *n, box);
+        expectOnScreen(p, *n, box);
+    }
+}
+
 // No button of the home's canvas anywhere on the screen.
 void expectNoHomeControl(Phone& p, const std::string& when) {
     eng::Node* homeCanvas = p.game->scene().find("homeCanvas");
