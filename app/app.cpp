@@ -43,7 +43,9 @@ std::string findAssetsDir(const std::string& fromOptions) {
     return build::assetsDir;
 }
 
-App::App(Options options) : options_(std::move(options)) {}
+App::App(Options options) : options_(std::move(options)) {
+    startLanguage_.code = game::startLanguageFor(options_.systemLocales);
+}
 
 App::~App() {
     // The scene's components may still use the services as they go; the event system
@@ -137,6 +139,7 @@ bool App::loadGameScene() {
     scene_->setService<eng::AtlasLibrary>(atlases_.get());
     scene_->setService<eng::Assets>(assets_.get());
     scene_->setService<game::ConfigTables>(&tables_);
+    scene_->setService<game::StartLanguage>(&startLanguage_);
     scene_->setService<eng::Font>(&font_);
     scene_->setService<eng::TouchTargets>(&touchTargets_);
     scene_->setService<eng::InterfaceScale>(&interfaceScale_);
@@ -263,6 +266,7 @@ void App::frame(float realSeconds) {
     input_.setScreenSize({v.width, v.height});
     measureScreen();
     for (FrameObserver* o : observers_) o->beforeFrame(*this);
+    followWindowFocus();
     scene_->frame(options_.headless && !givenFrameTimes_ ? kHeadlessFrameTime : realSeconds);
     ++framesRun_;
     if (reloadPending_) {
@@ -287,6 +291,11 @@ void App::frame(float realSeconds) {
         screenshotWritten_ = true;
         screenshotFailed_ = true;
     }
+}
+
+void App::followWindowFocus() {
+    for (const eng::InputEvent& e : input_.pending())
+        if (e.kind == eng::InputEvent::Kind::focus) audio_->setMuted(eng::Bus::master, !e.pressed);
 }
 
 void App::render() {

@@ -32,6 +32,7 @@
 #include "engine/ui/interface_scale.h"
 #include "engine/ui/touch_targets.h"
 #include "game/core/config_tables.h"
+#include "game/core/start_language.h"
 #include "game/persistence/save_notice.h"
 
 namespace game {
@@ -126,6 +127,9 @@ private:
     // The screen's CSS size and pixel ratio: finger-sized targets and the interface's scale.
     void measureScreen();
     void render();
+    // The window lost the player: the sound goes quiet until they are back (the pause is the
+    // battle's); the players' own volumes are untouched.
+    void followWindowFocus();
 
     Options options_;
     std::unique_ptr<eng::Assets> assets_;
@@ -142,6 +146,7 @@ private:
     eng::SoundLibrary sounds_;
     std::unique_ptr<eng::AudioSystem> audio_;
     eng::Input input_;
+    game::StartLanguage startLanguage_;  // from the options' system locales
     std::unique_ptr<eng::ComplianceService> platformCompliance_ = eng::openComplianceService();
     eng::ComplianceService* compliance_ = platformCompliance_.get();
     eng::Camera camera_;

@@ -12,6 +12,7 @@
 #include "app/bot/autoplay.h"
 #include "app/bot/simulator.h"
 #include "app/replay.h"
+#include "engine/platform/locale.h"
 #include "app/check_data.h"
 #include "build_config.h"
 #include "engine/core/log.h"
@@ -188,7 +189,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "idolguard: %s\n%s", parsed.error.c_str(), app::usage().c_str());
         return 2;
     }
-    const app::Options& options = parsed.options;
+    app::Options options = parsed.options;
+    if (app::followsSystemLanguage(options)) options.systemLocales = eng::systemLocales();
     if (const std::string error = app::prepareDataDir(options.dataDir); !error.empty()) {
         std::fprintf(stderr, "idolguard: %s\n", error.c_str());
         return 2;

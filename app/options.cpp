@@ -291,4 +291,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     return r;
 }
 
+bool followsSystemLanguage(const Options& options) {
+    return !options.headless && options.autoplay.empty() && options.replay.empty() && options.simulate == 0;
+}
+
 }  // namespace app

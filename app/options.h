@@ -42,7 +42,15 @@ struct Options {
     bool checkData = false;              // cross-check every table and asset, then stop
     bool help = false;
     bool version = false;
+    // The player's system's locales, most preferred first (not from the command line): a first
+    // start speaks the first of them the game knows. Empty: it starts in "sch", as every test,
+    // bot run and replay does whatever the machine's locale.
+    std::vector<std::string> systemLocales;
 };
+
+// Whether a run of these options is a person's game, the one kind that follows the system's
+// language: not headless, not the bot's, not a replay or a simulation.
+bool followsSystemLanguage(const Options& options);
 
 struct ParseResult {
     Options options;

@@ -24,13 +24,16 @@ const char* kindName(eng::InputEvent::Kind k) {
         case eng::InputEvent::Kind::pointerMove: return "move";
         case eng::InputEvent::Kind::key: return "key";
         case eng::InputEvent::Kind::text: return "text";
+        case eng::InputEvent::Kind::padAxis: return "axis";
+        case eng::InputEvent::Kind::focus: return "focus";
     }
     return "move";
 }
 
 std::optional<eng::InputEvent::Kind> kindOf(const std::string& name) {
     for (auto k : {eng::InputEvent::Kind::pointerDown, eng::InputEvent::Kind::pointerUp,
-                   eng::InputEvent::Kind::pointerMove, eng::InputEvent::Kind::key, eng::InputEvent::Kind::text})
+                   eng::InputEvent::Kind::pointerMove, eng::InputEvent::Kind::key, eng::InputEvent::Kind::text,
+                   eng::InputEvent::Kind::padAxis, eng::InputEvent::Kind::focus})
         if (name == kindName(k)) return k;
     return std::nullopt;
 }
@@ -42,7 +45,9 @@ std::string hex(std::uint64_t v) {
 }
 
 // One event as a short array: [frame, kind, ...]: pointers [frame, "down", pointer, x, y],
-// keys [frame, "key", key, pressed], text [frame, "text", "..."].
+// keys and controller buttons [frame, "key", key, pressed], text [frame, "text", "..."],
+// a controller's stick [frame, "axis", axis, value], the window's focus [frame, "focus", has].
+// Kinds and keys only ever get added, so older recordings read as they always did.
 json eventJson(const Replay::Event& e) {
     json j = json::array({e.frame, kindName(e.event.kind)});
     switch (e.event.kind) {
@@ -51,6 +56,11 @@ json eventJson(const Replay::Event& e) {
             j.push_back(e.event.pressed);
             break;
         case eng::InputEvent::Kind::text: j.push_back(e.event.text); break;
+        case eng::InputEvent::Kind::padAxis:
+            j.push_back(static_cast<int>(e.event.axis));
+            j.push_back(e.event.value);
+            break;
+        case eng::InputEvent::Kind::focus: j.push_back(e.event.pressed); break;
         default:
             j.push_back(e.event.pointer);
             j.push_back(e.event.position.x);
@@ -71,6 +81,11 @@ Replay::Event eventFrom(const json& j) {
             e.event.pressed = j.at(3).get<bool>();
             break;
         case eng::InputEvent::Kind::text: e.event.text = j.at(2).get<std::string>(); break;
+        case eng::InputEvent::Kind::padAxis:
+            e.event.axis = static_cast<eng::PadAxis>(j.at(2).get<int>());
+            e.event.value = j.at(3).get<float>();
+            break;
+        case eng::InputEvent::Kind::focus: e.event.pressed = j.at(2).get<bool>(); break;
         default:
             e.event.pointer = j.at(2).get<int>();
             e.event.position = {j.at(3).get<float>(), j.at(4).get<float>()};

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "build_config.h"
 #include "engine/core/log.h"
+#include "engine/platform/locale.h"
 #include "game/core/tools.h"
 
 namespace {
@@ -139,6 +140,7 @@ int main() {
         return 0;
     }
     if (options.assetsDir.empty()) options.assetsDir = kPackagedAssets;
+    if (app::followsSystemLanguage(options)) options.systemLocales = eng::systemLocales();
 
     // The page lives as long as the game: never deleted.
     runningGame = new app::App(options);

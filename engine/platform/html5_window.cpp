@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -62,12 +63,28 @@ Key keyOf(const char* key) {
         {"Escape", Key::escape}, {"Enter", Key::enter},   {"Backspace", Key::backspace},
         {"Delete", Key::del},    {"ArrowLeft", Key::left}, {"ArrowRight", Key::right},
         {"Home", Key::home},     {"End", Key::end},       {"Tab", Key::tab},
-        {"F11", Key::f11},
+        {"F11", Key::f11},       {"ArrowUp", Key::up},    {"ArrowDown", Key::down},
+        {" ", Key::space},
     };
     for (const auto& n : names)
         if (std::strcmp(n.name, key) == 0) return n.key;
+    if (key[0] != 0 && key[1] == 0) {  // one character: a letter or a digit
+        const char c = key[0];
+        if (c >= 'a' && c <= 'z') return static_cast<Key>(static_cast<int>(Key::a) + (c - 'a'));
+        if (c >= 'A' && c <= 'Z') return static_cast<Key>(static_cast<int>(Key::a) + (c - 'A'));
+        if (c >= '0' && c <= '9') return static_cast<Key>(static_cast<int>(Key::n0) + (c - '0'));
+    }
     return Key::other;
 }
+
+// The buttons of the browser's "standard" controller layout, by their index there.
+constexpr Key kPadButtons[] = {
+    Key::padA,     Key::padB,          Key::padX,           Key::padY,   Key::padLeftShoulder, Key::padRightShoulder,
+    Key::padLeftTrigger, Key::padRightTrigger, Key::padBack, Key::padStart, Key::none,          Key::none,
+    Key::padUp,    Key::padDown,       Key::padLeft,        Key::padRight,
+};
+constexpr int kPadButtonCount = static_cast<int>(sizeof(kPadButtons) / sizeof(kPadButtons[0]));
+constexpr int kPads = 4;
 
 class Html5Window final : public Window {
 public:
@@ -87,6 +104,7 @@ public:
         emscripten_set_touchcancel_callback(kCanvas, this, true, &Html5Window::onTouch);
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, &Html5Window::onKey);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, &Html5Window::onKey);
+        emscripten_set_visibilitychange_callback(this, true, &Html5Window::onVisibility);
         idolguard_text_entry_listen(this);
         fitCanvas();
     }
@@ -94,6 +112,7 @@ public:
     bool pumpEvents(Input& input) override {
         fitCanvas();
         input.setScreenSize({viewport().width, viewport().height});
+        samplePads();
         for (auto& e : pending_) input.push(std::move(e));
         pending_.clear();
         return true;
@@ -208,6 +227,58 @@ private:
         return true;
     }
 
+    // The page hidden (another app in front, the screen locked, another tab) or shown again.
+    static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* v, void* self) {
+        auto& w = *static_cast<Html5Window*>(self);
+        InputEvent e;
+        e.kind = InputEvent::Kind::focus;
+        e.pressed = !v->hidden;
+        w.pending_.push_back(std::move(e));
+        return false;
+    }
+
+    // The Gamepad API is read, not told: each frame the pads' buttons and sticks are compared
+    // with the last frame's, and what changed becomes events.
+    void samplePads() {
+        if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+        const int count = std::min(emscripten_get_num_gamepads(), kPads);
+        for (int i = 0; i < count; ++i) {
+            EmscriptenGamepadEvent state;
+            if (emscripten_get_gamepad_status(i, &state) != EMSCRIPTEN_RESULT_SUCCESS || !state.connected) continue;
+            PadState& last = pads_[static_cast<std::size_t>(i)];
+            for (int b = 0; b < std::min(state.numButtons, kPadButtonCount); ++b) {
+                const Key key = kPadButtons[b];
+                const bool held = last.buttons[static_cast<std::size_t>(b)];
+                // Triggers are analog: pulled past half way, let go under a third. A browser
+                // without analog values gives 0 for a pressed button.
+                double pull = state.analogButton[b];
+                if (state.digitalButton[b] && pull <= 0) pull = 1;
+                const bool now = held ? pull > 0.33 : pull > 0.5;
+                if (key == Key::none || now == held) continue;
+                last.buttons[static_cast<std::size_t>(b)] = now;
+                InputEvent e;
+                e.kind = InputEvent::Kind::key;
+                e.key = key;
+                e.pressed = now;
+                pending_.push_back(std::move(e));
+            }
+            constexpr PadAxis axes[] = {PadAxis::leftX, PadAxis::leftY, PadAxis::rightX, PadAxis::rightY};
+            for (int a = 0; a < std::min(state.numAxes, 4); ++a) {
+                // The page's y points down; steps of 1/64 as on the desktop.
+                const double raw = a % 2 == 1 ? -state.axis[a] : state.axis[a];
+                const float value = std::round(static_cast<float>(std::clamp(raw, -1.0, 1.0)) * 64) / 64;
+                float& was = last.axes[static_cast<std::size_t>(a)];
+                if (value == was) continue;
+                was = value;
+                InputEvent e;
+                e.kind = InputEvent::Kind::padAxis;
+                e.axis = axes[a];
+                e.value = value;
+                pending_.push_back(std::move(e));
+            }
+        }
+    }
+
     static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* k, void* self) {
         auto& w = *static_cast<Html5Window*>(self);
         InputEvent e;
@@ -215,13 +286,21 @@ private:
         e.pressed = type == EMSCRIPTEN_EVENT_KEYDOWN;
         e.key = keyOf(k->key);
         // Keys go on to the page, so text still reaches the text entry; Tab alone would move
-        // the page's focus away from it.
-        const bool handled = e.key == Key::tab;
+        // the page's focus away from it. Outside typing, the game's own keys (space, the
+        // arrows) do not scroll the page either.
+        const bool gameKey = e.key == Key::space || e.key == Key::up || e.key == Key::down ||
+                             e.key == Key::left || e.key == Key::right;
+        const bool handled = e.key == Key::tab || (gameKey && !w.textInput_);
         w.pending_.push_back(std::move(e));
         return handled;
     }
 
+    struct PadState {
+        std::array<bool, kPadButtonCount> buttons{};
+        std::array<float, 4> axes{};
+    };
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_;
+    std::array<PadState, kPads> pads_{};
     std::vector<InputEvent> pending_;
     std::unordered_map<long, int> fingers_;
     Vec2 drawable_{1, 1};

@@ -1,6 +1,7 @@
 // Input as the game sees it: pointers (the mouse is pointer 0, each finger its own id), keys
-// and typed text. Positions are in screen pixels of the game's 16:9 picture, origin at the
-// bottom left, y up; a window's letterbox bars are outside it.
+// and a game controller's buttons, its sticks, typed text, and the window's focus. Positions are
+// in screen pixels of the game's 16:9 picture, origin at the bottom left, y up; a window's
+// letterbox bars are outside it.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +12,36 @@
 
 namespace eng {
 
-enum class Key { none, escape, enter, backspace, del, left, right, home, end, tab, f11, paste, other };
+// Keys of the keyboard and buttons of a game controller (pad...: A, B, X, Y as on an Xbox pad;
+// the triggers count as buttons once pulled half way). Replays store these by number: new ones
+// go at the end.
+enum class Key {
+    none, escape, enter, backspace, del, left, right, home, end, tab, f11, paste, other,
+    up, down, space,
+    n0, n1, n2, n3, n4, n5, n6, n7, n8, n9,
+    a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z,
+    padA, padB, padX, padY, padBack, padStart, padLeftShoulder, padRightShoulder,
+    padLeftTrigger, padRightTrigger, padUp, padDown, padLeft, padRight,
+};
+
+// A controller's sticks, -1..1 each way (y up).
+enum class PadAxis { leftX, leftY, rightX, rightY };
+
+// The names bindings and the settings use: "a".."z", "0".."9", "space", "enter", "escape",
+// "up", "down", "left", "right", "tab", and "padA", "padB", "padStart", "padRightTrigger", ...
+const char* keyName(Key key);
+Key keyNamed(const std::string& name);
 
 struct InputEvent {
-    enum class Kind { pointerDown, pointerUp, pointerMove, key, text };
+    enum class Kind { pointerDown, pointerUp, pointerMove, key, text, padAxis, focus };
     Kind kind = Kind::pointerMove;
     int pointer = 0;          // pointer events
     Vec2 position{};          // pointer events
     Key key = Key::none;      // key events
-    bool pressed = false;     // key events: down (true) or up
+    bool pressed = false;     // key events: down (true) or up; focus: the window has it (true) or lost it
     std::string text;         // text events (UTF-8) and pasted text
+    PadAxis axis = PadAxis::leftX;  // stick events
+    float value = 0;                // stick events: the axis's position, -1..1
 };
 
 // The frame's input, filled by the platform before the frame and read by the interface's
@@ -46,6 +67,27 @@ public:
         e.kind = InputEvent::Kind::key;
         e.key = k;
         e.pressed = true;
+        push(e);
+    }
+    void keyRelease(Key k) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::key;
+        e.key = k;
+        push(e);
+    }
+    void padAxis(PadAxis axis, float value) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::padAxis;
+        e.axis = axis;
+        e.value = value;
+        push(e);
+    }
+    // The window or page lost the player's attention (another window, minimised, hidden) or
+    // got it back.
+    void focus(bool has) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::focus;
+        e.pressed = has;
         push(e);
     }
     void typeText(std::string utf8) {

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -25,15 +26,50 @@ Key keyOf(SDL_Keycode k) {
         case SDLK_END: return Key::end;
         case SDLK_TAB: return Key::tab;
         case SDLK_F11: return Key::f11;
-        default: return Key::other;
+        case SDLK_UP: return Key::up;
+        case SDLK_DOWN: return Key::down;
+        case SDLK_SPACE: return Key::space;
+        default: break;
     }
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::a) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::n0) + (k - SDLK_0));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<Key>(static_cast<int>(Key::n1) + (k - SDLK_KP_1));
+    if (k == SDLK_KP_0) return Key::n0;
+    return Key::other;
+}
+
+Key padKeyOf(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return Key::padA;
+        case SDL_CONTROLLER_BUTTON_B: return Key::padB;
+        case SDL_CONTROLLER_BUTTON_X: return Key::padX;
+        case SDL_CONTROLLER_BUTTON_Y: return Key::padY;
+        case SDL_CONTROLLER_BUTTON_BACK: return Key::padBack;
+        case SDL_CONTROLLER_BUTTON_START: return Key::padStart;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return Key::padLeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::padRightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::padUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::padDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::padLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::padRight;
+        default: return Key::none;
+    }
+}
+
+void pushKey(Input& input, Key key, bool down) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::key;
+    e.key = key;
+    e.pressed = down;
+    input.push(std::move(e));
 }
 
 class SdlWindow final : public Window {
 public:
-    SdlWindow(SDL_Window* window, SDL_GLContext context, float askedRatio)
-        : window_(window), context_(context), askedRatio_(askedRatio) {}
+    SdlWindow(SDL_Window* window, SDL_GLContext context, float askedRatio, bool offscreen)
+        : window_(window), context_(context), askedRatio_(askedRatio), offscreen_(offscreen) {}
     ~SdlWindow() override {
+        for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
     }
@@ -64,6 +100,15 @@ public:
                 case SDL_FINGERMOTION: finger(input, e.tfinger, e.type); break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: key(input, e.key); break;
+                case SDL_CONTROLLERDEVICEADDED: openPad(e.cdevice.which); break;
+                case SDL_CONTROLLERDEVICEREMOVED: closePad(e.cdevice.which); break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                case SDL_CONTROLLERBUTTONUP:
+                    if (const Key k = padKeyOf(e.cbutton.button); k != Key::none)
+                        pushKey(input, k, e.type == SDL_CONTROLLERBUTTONDOWN);
+                    break;
+                case SDL_CONTROLLERAXISMOTION: padAxis(input, e.caxis); break;
+                case SDL_WINDOWEVENT: windowEvent(input, e.window.event); break;
                 case SDL_TEXTINPUT: {
                     InputEvent t;
                     t.kind = InputEvent::Kind::text;
@@ -166,11 +211,81 @@ private:
         input.push(std::move(e));
     }
 
+    void openPad(int deviceIndex) {
+        if (offscreen_) return;  // a headless run plays by its script alone
+        SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+        if (!pad) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (pads_.count(id)) {
+            SDL_GameControllerClose(pad);
+            return;
+        }
+        pads_[id] = pad;
+        log::info("game controller: ", SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "unnamed");
+    }
+
+    void closePad(SDL_JoystickID id) {
+        auto it = pads_.find(id);
+        if (it == pads_.end()) return;
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+    }
+
+    // Sticks in steps of 1/64 (the input a frame needs, without a flood of tiny moves); the
+    // triggers as buttons, pressed past half way and let go under a third.
+    void padAxis(Input& input, const SDL_ControllerAxisEvent& a) {
+        const float value = std::clamp(static_cast<float>(a.value) / 32767.0f, -1.0f, 1.0f);
+        if (a.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+            const bool left = a.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+            bool& held = left ? leftTrigger_ : rightTrigger_;
+            const bool now = held ? value > 0.33f : value > 0.5f;
+            if (now != held) pushKey(input, left ? Key::padLeftTrigger : Key::padRightTrigger, now);
+            held = now;
+            return;
+        }
+        PadAxis axis = PadAxis::leftX;
+        float v = value;
+        switch (a.axis) {
+            case SDL_CONTROLLER_AXIS_LEFTX: axis = PadAxis::leftX; break;
+            case SDL_CONTROLLER_AXIS_LEFTY: axis = PadAxis::leftY; v = -value; break;  // SDL's y points down
+            case SDL_CONTROLLER_AXIS_RIGHTX: axis = PadAxis::rightX; break;
+            case SDL_CONTROLLER_AXIS_RIGHTY: axis = PadAxis::rightY; v = -value; break;
+            default: return;
+        }
+        const float stepped = std::round(v * 64) / 64;
+        float& last = axes_[static_cast<std::size_t>(axis)];
+        if (stepped == last) return;
+        last = stepped;
+        input.padAxis(axis, stepped);
+    }
+
+    // Another window in front, or the window minimised: the game is told once each way.
+    void windowEvent(Input& input, Uint8 event) {
+        if (offscreen_) return;
+        switch (event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST: unfocused_ = true; break;
+            case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
+            default: return;
+        }
+        const bool has = !unfocused_ && !minimised_;
+        if (has == toldFocus_) return;
+        toldFocus_ = has;
+        input.focus(has);
+    }
+
     SDL_Window* window_;
     SDL_GLContext context_;
     std::unordered_map<SDL_FingerID, int> fingers_;
     float askedRatio_ = 1;   // the options' stand-in for a phone page's devicePixelRatio
     bool textInput_ = true;  // SDL starts with text input on
+    bool offscreen_ = false;
+    std::unordered_map<SDL_JoystickID, SDL_GameController*> pads_;
+    std::array<float, 4> axes_{};
+    bool leftTrigger_ = false, rightTrigger_ = false;
+    bool unfocused_ = false, minimised_ = false, toldFocus_ = true;
 };
 
 }  // namespace
@@ -213,7 +328,10 @@ std::unique_ptr<Window> openWindow(const WindowOptions& options) {
     }
     SDL_SetWindowMinimumSize(window, 320, 180);
     if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) log::info("no vsync: ", SDL_GetError());
-    auto result = std::make_unique<SdlWindow>(window, context, ratio);
+    // Controllers plugged in before the start arrive as "added" events too.
+    if (!options.offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        log::info("no game controllers: ", SDL_GetError());
+    auto result = std::make_unique<SdlWindow>(window, context, ratio, options.offscreen);
     result->setTextInput(false);
     return result;
 }

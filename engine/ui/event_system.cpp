@@ -59,27 +59,38 @@ void EventSystem::process() {
     for (const InputEvent& e : in->drain()) {
         switch (e.kind) {
             case InputEvent::Kind::pointerDown:
+                if (e.pointer == 0) mouse_ = e.position;
+                setKeyFocus(nullptr);  // the player took the mouse or a finger
+                noteController(false);
                 pointerDown(e.pointer, e.position);
                 break;
             case InputEvent::Kind::pointerMove:
+                if (e.pointer == 0) mouse_ = e.position;
+                noteController(false);
                 pointerMove(e.pointer, e.position);
                 break;
             case InputEvent::Kind::pointerUp:
+                if (e.pointer == 0) mouse_ = e.position;
                 pointerUp(e.pointer, e.position, false);
                 break;
             case InputEvent::Kind::key:
-                if (!e.pressed) break;
-                if (e.key == Key::escape) {
-                    back();
-                } else if (InputField* f = focused(); f && f->isActiveAndEnabled()) {
-                    f->key(e.key, e.text);
-                }
+                if (e.pressed)
+                    keyDown(e.key, e.text);
+                else
+                    keyUp(e.key);
                 break;
             case InputEvent::Kind::text:
                 if (InputField* f = focused(); f && f->isActiveAndEnabled()) f->insert(e.text);
                 break;
+            case InputEvent::Kind::padAxis:
+                padAxis(e.axis, e.value);
+                break;
+            case InputEvent::Kind::focus:
+                windowFocus(e.pressed);
+                break;
         }
     }
+    if (keyFocus_) dropUnreachableKeyFocus();
 }
 
 std::vector<Canvas*> EventSystem::layoutCanvases() {
@@ -283,15 +294,16 @@ void EventSystem::removeBackHandler(int id) {
                         backHandlers_.end());
 }
 
-void EventSystem::back() {
+bool EventSystem::back() {
     // Escape first ends typing, as a phone's back key closes its keyboard.
     if (focused()) {
         setFocus(nullptr);
-        return;
+        return true;
     }
     const auto handlers = backHandlers_;
     for (auto it = handlers.rbegin(); it != handlers.rend(); ++it)
-        if (it->handler && it->handler()) return;
+        if (it->handler && it->handler()) return true;
+    return false;
 }
 
 InputField* EventSystem::focused() const {

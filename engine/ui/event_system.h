@@ -1,6 +1,8 @@
 // The interface's event system: at the start of every frame it takes the frame's input, lays
 // out the canvases, finds what each pointer is over and sends pointer events to handlers;
-// keys and typed text go to the focused input field; escape goes to the back handlers.
+// keys and typed text go to the focused input field; escape goes to the back handlers. Keys
+// and controller buttons press controls as pointers do (KeyBinding, and the focus frame that
+// the arrows and the d-pad walk over a panel's controls).
 //
 // The rules:
 //  - the target is the topmost node under the pointer that takes part in hit tests: overlay
@@ -21,10 +23,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/platform/input.h"
+#include "engine/scene/node.h"
 #include "engine/ui/pointer.h"
 
 namespace eng {
@@ -32,6 +38,7 @@ namespace eng {
 class Canvas;
 class Input;
 class InputField;
+class KeyBinding;
 class Node;
 class Scene;
 
@@ -72,6 +79,22 @@ public:
     // Ends every held pointer without clicks (the app lost focus, the scene changes).
     void cancelAll();
 
+    // Pointers that keys press: kKeyPointers + the key's number; the stick's is kKeyPointers.
+    static constexpr int kKeyPointers = 1000;
+    // The control the focus frame is on (arrows and the d-pad walk it, Enter and A press it),
+    // or nothing. A pointer's press takes the frame away.
+    Node* keyFocus() const { return keyFocus_.get(); }
+    void setKeyFocus(Node* control);
+    // The window lost the player (another window in front, minimised, the page hidden: false)
+    // or has them back (true). Held pointers and keys end without clicks first.
+    Listeners<bool> onWindowFocus;
+    bool windowFocused() const { return windowFocused_; }
+    // A game controller is being played with: its left stick moved out of the dead zone or one
+    // of its buttons was pressed, and the mouse or a finger has not been used since. Listeners
+    // hear each change (a screen can show an on-screen stick for the controller's stick to steer).
+    bool controllerInUse() const { return controllerInUse_; }
+    Listeners<bool> onControllerInUse;
+
 private:
     struct Hit {
         Handle<Node> node;
@@ -99,7 +122,39 @@ private:
     void pointerDown(int pointer, Vec2 at);
     void pointerMove(int pointer, Vec2 at);
     void pointerUp(int pointer, Vec2 at, bool cancelled);
-    void back();
+    // Escape's first takers: the focused field, then the back handlers. True when one took it.
+    bool back();
+
+    // Keys and controller buttons (event_system_keys.cpp).
+    void keyDown(Key key, const std::string& text);
+    void keyUp(Key key);
+    void padAxis(PadAxis axis, float value);
+    void windowFocus(bool has);
+    void noteController(bool inUse);
+    bool pressBound(Key key);
+    // The stick follows the held direction keys and the left stick; false when no stick is
+    // there to take them.
+    bool steerStick();
+    KeyBinding* reachableStick(const std::vector<Canvas*>& canvases);
+    void moveKeyFocus(Vec2 direction);
+    std::vector<Node*> focusCandidates(const std::vector<Canvas*>& canvases);
+    void dropUnreachableKeyFocus();
+    bool reaches(const Node& n, Vec2 at, const std::vector<Canvas*>& canvases);
+    // The node's centre and size in screen pixels, as last laid out.
+    std::optional<Rect> screenRect(const Node& n) const;
+    void showFocusFrame();
+
+    std::set<Key> stickKeys_;   // direction keys the stick took
+    Vec2 stickAxes_{};          // the controller's left stick
+    bool stickHeld_ = false;
+    Vec2 stickCentre_{};
+    float stickReach_ = 0;
+    Vec2 stickAt_{};
+    std::map<Key, Vec2> keyPresses_;  // keys holding a control down, and where
+    Vec2 mouse_{};                    // where the mouse last was
+    Handle<Node> keyFocus_, focusFrame_;
+    bool windowFocused_ = true;
+    bool controllerInUse_ = false;
 
     Scene& scene_;
     std::shared_ptr<bool> alive_;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/ui/compact_rect.h"
+#include "engine/ui/key_binding.h"
 #include "engine/ui/sprite_portrait.h"
 #include "engine/ui/ui_fields.h"
 
@@ -22,6 +23,7 @@ void addUiTypes(ComponentRegistry& registry) {
     registry.add<ScrollView>();
     registry.add<SpritePortrait>();
     registry.add<CompactRect>();
+    registry.add<KeyBinding>();
 }
 
 }  // namespace eng

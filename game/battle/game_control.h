@@ -255,6 +255,9 @@ public:
     // settings panel (give up, exit to the home screen, music, sound, the stick).
     void saveGame();
     void exitGame();
+    // The window lost the player (another window, minimised, the page hidden): a wave being
+    // fought stops under the pause panel, which stays until the player closes it.
+    void pauseForFocusLoss();
 
     // Damage and area effects: every hit of the player's side and every zone it opens.
     // The damage of one hit of `damageType` (0 attack, 1 enchant, 2 hand, else untyped) and
@@ -372,6 +375,9 @@ public:
     eng::Node* bulletParent() const;
 
 private:
+    void listenToTheEventSystem();
+    int focusListener_ = 0, controllerListener_ = 0;
+    eng::Handle<eng::Node> pausePanel_;
     // enemyReSort's distances to the statue, by index into enemyNow; kept to reuse its memory.
     std::vector<float> sortDistances_;
     eng::Routine delayed(float time, setMainCoroutineCall callback);

@@ -10,6 +10,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/label.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
@@ -444,6 +445,10 @@ void gameControl::setNPCGroup(bool hell) {
 }
 
 void gameControl::destroyed() {
+    if (auto* events = focusListener_ ? scene().service<eng::EventSystem>() : nullptr) {
+        events->onWindowFocus.remove(focusListener_);
+        events->onControllerInUse.remove(controllerListener_);
+    }
     eng::Node* statue = seatNode(*this);
     const auto* seat = statue ? statue->getComponentInChildren<eng::SpriteRenderer>(true) : nullptr;
     if (seat && seat->color == kHellTint) tintBattlefield(*this, kNoTint);

@@ -11,6 +11,7 @@
 #include "engine/store/store.h"
 #include "engine/time/routine.h"
 #include "engine/time/tween.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/powers/bullet_control.h"
@@ -419,7 +420,8 @@ void gameControl::wireAttackControls() {
 }
 
 bool gameControl::rockerShown() const {
-    return showRockerSetting(scene());
+    const auto* events = scene().service<eng::EventSystem>();
+    return showRockerSetting(scene()) || (events && events->controllerInUse());
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 // settings panel behind the back button.
 #include "engine/audio/audio_source.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
@@ -54,6 +55,28 @@ void gameControl::saveGame() {
     storeSave("runCoins", std::int32_t{runCoins});
 }
 
+void gameControl::listenToTheEventSystem() {
+    auto* events = scene().service<eng::EventSystem>();
+    if (!events || focusListener_) return;
+    eng::Handle<gameControl> self = handleAs<gameControl>();
+    focusListener_ = events->onWindowFocus.add([self](bool has) {
+        if (self && !has) self->pauseForFocusLoss();
+    });
+    // A controller's stick aims through the on-screen stick, shown while the controller is
+    // played with even when the settings leave it off for the mouse and fingers.
+    controllerListener_ = events->onControllerInUse.add([self](bool) {
+        if (self && self->inBattle && !self->runEnded_) self->showRockerControls();
+    });
+}
+
+void gameControl::pauseForFocusLoss() {
+    // Only where the player could pause by themselves: not under a choice, an end screen or
+    // the tutorial's scripted battle (its back button hidden), nor twice.
+    const eng::Node* back = backButton.get();
+    if (!inBattle || pausePanel_ || !back || !back->activeInHierarchy()) return;
+    exitGame();
+}
+
 void gameControl::wireBackButton() {
     auto* button = backButton ? backButton->getComponent<eng::Button>() : nullptr;
     if (!button) return;
@@ -62,6 +85,7 @@ void gameControl::wireBackButton() {
     button->addListener([self] {
         if (self) self->exitGame();
     });
+    listenToTheEventSystem();
 }
 
 void gameControl::exitGame() {
@@ -74,6 +98,7 @@ void gameControl::exitGame() {
         tools->changePause(-1);
         return;
     }
+    pausePanel_ = panel->handle();
     // The settings are shown first and listened to afterwards, so opening stores nothing.
     auto* music = widget<eng::Slider>(*panel, "settingGroup/bgm");
     auto* sound = widget<eng::Slider>(*panel, "settingGroup/sfx");

@@ -220,8 +220,7 @@ void gameControl::wireWaveStart() {
 }
 
 void gameControl::showRockerControls() {
-    const auto* store = scene().service<eng::Store>();
-    const bool show = store && store->tryLoad<bool>("showRocker").value_or(false);
+    const bool show = rockerShown();
     if (eng::Node* n = controlParent.get()) n->setActive(show);
     if (eng::Node* n = commonAttackWarningNode.get()) n->setActive(show);
 }

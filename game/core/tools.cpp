@@ -16,6 +16,7 @@
 #include "engine/ui/widgets.h"
 #include "game/core/guide_progress.h"
 #include "game/core/sound_settings.h"
+#include "game/core/start_language.h"
 
 namespace game {
 
@@ -35,11 +36,16 @@ void Tools::fields(eng::FieldVisitor& f) {
     f("pauseNum", pauseNum);
 }
 
+std::string Tools::startLanguage() const {
+    const auto* start = scene().service<StartLanguage>();
+    return start ? start->code : "sch";
+}
+
 void Tools::created() {
     tools = this;
     if (auto* store = scene().service<eng::Store>()) {
         if (auto stored = store->tryLoad<std::string>("language")) language = *stored;
-        else language = "sch";
+        else language = startLanguage();
     }
     if (!loadAllJson()) eng::log::error("the game's tables could not be read: the game cannot run");
     loadAllSprite();

@@ -45,6 +45,9 @@ public:
     eng::Handle<eng::Label> guideTalkButtonText;
     eng::Handle<eng::Node> guideTalkButton;
     std::string language = "sch";
+    // What a profile without a saved language starts in: the app's StartLanguage service (the
+    // player's system's), else "sch".
+    std::string startLanguage() const;
     std::map<std::string, std::shared_ptr<const eng::SoundClip>> audioLoad;
     std::map<std::string, bool> audioPlaying;
     eng::Handle<eng::Node> commonCanvas;

@@ -154,7 +154,8 @@ void startProfile(startControl& sc, Tools& hub, eng::Store& store, float appVers
         sc.numCount.assign(counts.values.begin(), counts.values.end());
     }
     if (appVersion > 0.4f && appVersion > saved) {
-        store.save("language", std::string_view("sch"));  // the language in use stays until the next start
+        // The language in use stays until the next start, which begins in the first start's.
+        store.save("language", std::string_view(hub.startLanguage()));
     } else {
         store.save("versionSave", appVersion);
         if (auto language = store.tryLoad<std::string>("language")) hub.language = *language;

@@ -22,9 +22,11 @@ import unittest
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.pointer_input import PointerInput
+from selenium.webdriver.common.keys import Keys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -468,6 +470,52 @@ class Save(PageTest):
         # The damage is reported (as the desktop does), and nothing else went wrong.
         errors = console_errors()
         self.assertTrue(errors and all("store:" in e for e in errors), errors)
+
+
+
+# The battle's pause panel, opened by the pause key, its back button or a hidden page.
+PAUSE_PANEL = "gameParent/mainGame/battleCanvas/UIParent/settingBattle"
+
+
+class KeysAndFocus(PageTest):
+    def setUp(self):
+        super().setUp()
+        state = open_game("?start-battle=story", frames=120)
+        if state.startswith("failed:") and "--start-battle" in state:
+            self.skipTest(f"this build's app has no --start-battle ({state})")
+        self.assertRunning(state)
+        self.assertIsNone(inspect(PAUSE_PANEL), "paused before anything happened")
+
+    def wait_for_pause_panel(self, shown):
+        deadline = time.time() + 10
+        while (inspect(PAUSE_PANEL) is not None) != shown:
+            if time.time() > deadline:
+                self.fail(f"the pause panel is {'not ' if shown else ''}there")
+            wait_frames(1)
+
+    def test_a_key_press_reaches_the_game(self):
+        ActionChains(driver).send_keys("p").perform()
+        self.wait_for_pause_panel(True)
+        screenshot("battle-paused-by-key")
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        self.wait_for_pause_panel(False)
+        self.assertNoConsoleErrors()
+
+    def test_a_hidden_page_pauses_the_battle(self):
+        # Chromium keeps a headless page visible; the page is told it is hidden as a phone
+        # switching apps tells it: document.hidden turns true and visibilitychange fires.
+        driver.execute_script("""
+            Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+            Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+            document.dispatchEvent(new Event('visibilitychange'));""")
+        self.wait_for_pause_panel(True)
+        driver.execute_script("""
+            delete document.hidden;
+            delete document.visibilityState;
+            document.dispatchEvent(new Event('visibilitychange'));""")
+        wait_frames(10)
+        self.assertIsNotNone(inspect(PAUSE_PANEL), "the battle waits for the player to resume")
+        self.assertNoConsoleErrors()
 
 
 def main():
