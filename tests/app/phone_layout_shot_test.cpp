@@ -257,6 +257,36 @@ TEST_P(PhoneRules, TheChoicesFitTheScreen) {
     p.keepShot("rules_skill_choice");
 }
 
+// Both settings panels, the home's and the battle's: the close button and every row on the
+// screen (the close button was cut off at the top right and the panel ran off the bottom).
+TEST_P(PhoneRules, TheSettingsFitTheScreen) {
+    Phone p(GetParam());
+    if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    p.frames(4 * 60);
+    ASSERT_TRUE(test::tap(*p.game, *p.home().UIParent->child("settingButton"), "the settings button"));
+    p.frames(30);
+    eng::Node* home = p.home().UIParent->find("setting");
+    ASSERT_NE(home, nullptr);
+    expectPhoneRules(p, *home, "the home's settings");
+    expectOnScreen(p, *home, "the home's settings");
+    p.game->scene().destroy(*home);
+    p.frames(2);
+
+    p.home().createBattle({}, false);
+    p.frames(10);
+    game::gameControl* gc = p.battle();
+    ASSERT_NE(gc, nullptr);
+    gc->closeNewWaveTips();
+    p.frames(2);
+    ASSERT_TRUE(test::tap(*p.game, *gc->UIParent->find("topBar/backButton"), "the pause button"));
+    p.frames(30);
+    eng::Node* battle = gc->UIParent->find("settingBattle");
+    ASSERT_NE(battle, nullptr);
+    expectPhoneRules(p, *battle, "the battle's settings");
+    expectOnScreen(p, *battle, "the battle's settings");
+    p.keepShot("rules_battle_settings");
+}
+
 // The tutorial's talk over the introductory battle and the talk box of the home.
 TEST_P(PhoneRules, TheTalksFitTheScreen) {
     Phone p(GetParam(), 1);
