@@ -257,6 +257,38 @@ TEST_P(PhoneRules, TheChoicesFitTheScreen) {
     p.keepShot("rules_skill_choice");
 }
 
+// The home's panels, each opened by its button: talents, achievements, the draw's results (ten
+// skills) and the question whether to go on with a saved run.
+TEST_P(PhoneRules, TheHomePanelsFitTheScreen) {
+    Phone p(GetParam());
+    if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    p.frames(4 * 60);
+    eng::Node* ui = p.home().UIParent.get();
+    ASSERT_NE(ui, nullptr);
+    auto check = [&](const char* button, const char* panel) {
+        SCOPED_TRACE(panel);
+        if (button) ASSERT_TRUE(test::tap(*p.game, *ui->find(button), button));
+        p.frames(30);
+        eng::Node* opened = ui->find(panel);
+        ASSERT_NE(opened, nullptr) << panel;
+        expectPhoneRules(p, *opened, panel);
+        expectOnScreen(p, *opened, panel);
+        p.keepShot(std::string("rules_") + panel);
+        p.game->scene().destroy(*opened);
+        p.frames(2);
+    };
+    check("talentButton", "talentNode");
+    check("achieveButton", "achieveNode");
+    p.home().stoneNum = 20;
+    ASSERT_TRUE(test::tap(*p.game, *ui->child("startButton"), "the start button"));
+    p.frames(10);
+    check("chooseStartSkillNode/panel/drawTen", "getNode");
+    if (eng::Node* screen = ui->find("chooseStartSkillNode")) p.game->scene().destroy(*screen);
+    p.frames(2);
+    p.game->store().save("haveSaveData", true);
+    check("startButton", "askNode");
+}
+
 // Both settings panels, the home's and the battle's: the close button and every row on the
 // screen (the close button was cut off at the top right and the panel ran off the bottom).
 TEST_P(PhoneRules, TheSettingsFitTheScreen) {
@@ -356,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PhoneRules, ::testing::ValuesIn(cases(false)), c
 class ScreensToLookAt : public ::testing::TestWithParam<Case> {};
 
 // The screens a player meets, in every language at every size, for looking at: the home, the
-// tutorial's first talk over its battle, the skill choice, the ally offer and the settings.
+// tutorial's first talk over its battle, the skill choice, the ally offer, the results and the
+// settings.
 TEST_P(ScreensToLookAt, TheHomeTutorialChoicesAndSettings) {
     {
         Phone p(GetParam(), 1);
@@ -391,6 +424,9 @@ TEST_P(ScreensToLookAt, TheHomeTutorialChoicesAndSettings) {
         if (eng::Node* jump = c->find("jump")) jump->getComponent<eng::Button>()->onClick.invoke();
     p.frames(60);
     p.keepShot("ally_offer");
+    gc->gameEnd(false, nullptr);
+    p.frames(90);
+    p.keepShot("results");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreensToLookAt, ::testing::ValuesIn(cases(true)), caseName);
