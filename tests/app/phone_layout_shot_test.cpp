@@ -219,12 +219,27 @@ TEST_P(PhoneRules, ABossKeepsItsBarAndNameOnTheScreen) {
     p.keepShot("boss");
 }
 
-// Every shown label and control under `root` wholly on the screen.
+// The scroll view `n` lies in, if any.
+const eng::Node* scrolledBy(const eng::Node& n) {
+    for (const eng::Node* up = n.parent(); up; up = up->parent())
+        if (up->getComponent<eng::ScrollView>()) return up;
+    return nullptr;
+}
+
+// Every shown label and control under `root` wholly on the screen; inside a scroll view (a
+// list scrolled below its bottom is meant to be), as wide as the view and no wider.
 void expectOnScreen(Phone& p, eng::Node& root, const std::string& where) {
     forEachShown(root, [&](eng::Node& n) {
         if (&n == &root || !(n.getComponent<eng::Label>() || n.getComponent<eng::Button>())) return;
         if (const auto* label = n.getComponent<eng::Label>(); label && label->text.empty()) return;
-        EXPECT_TRUE(test::wholeOnScreen(*p.game, test::onScreen(*p.game, n))) << where << ": " << n.path();
+        const eng::Rect r = test::onScreen(*p.game, n);
+        if (const eng::Node* view = scrolledBy(n)) {
+            const eng::Rect v = test::onScreen(*p.game, *view);
+            EXPECT_TRUE(test::wholeOnScreen(*p.game, v)) << where << ": " << view->path();
+            EXPECT_TRUE(r.x >= v.x - 0.5f && r.x + r.width <= v.x + v.width + 0.5f) << where << ": " << n.path() << " wider than its list";
+            return;
+        }
+        EXPECT_TRUE(test::wholeOnScreen(*p.game, r)) << where << ": " << n.path();
     });
 }
 
@@ -265,6 +280,15 @@ TEST_P(PhoneRules, TheHomePanelsFitTheScreen) {
     p.frames(4 * 60);
     eng::Node* ui = p.home().UIParent.get();
     ASSERT_NE(ui, nullptr);
+    // The home itself: its title and every button readable, fingertip-sized and on the screen.
+    for (const char* control : {"title", "startButton", "rightButton", "hardButton", "talentButton",
+                                "achieveButton", "settingButton"}) {
+        eng::Node* n = ui->find(control);
+        ASSERT_NE(n, nullptr) << control;
+        expectPhoneRules(p, *n, "the home");
+        EXPECT_TRUE(test::wholeOnScreen(*p.game, test::onScreen(*p.game, *n))) << control;
+        expectOnScreen(p, *n, "the home");
+    }
     auto check = [&](const char* button, const char* panel) {
         SCOPED_TRACE(panel);
         if (button) ASSERT_TRUE(test::tap(*p.game, *ui->find(button), button));
