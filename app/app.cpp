@@ -20,6 +20,7 @@
 #include "engine/render/pixel_grid.h"
 #include "engine/scene/fields.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/interface_scale.h"
 #include "engine/ui/touch_targets.h"
 
 namespace app {
@@ -115,6 +116,7 @@ bool App::initAfterSave() {
     sounds_.uploadTo(*audio_);
 
     if (!openPicture()) return false;
+    measureScreen();  // before the scene's first layout
 
     registerAllComponents(registry_);
     prefabs_ = std::make_unique<eng::PrefabLibrary>(*assets_, registry_);
@@ -143,6 +145,7 @@ bool App::loadGameScene() {
     scene_->setService<game::StartLanguage>(&startLanguage_);
     scene_->setService<eng::Font>(&font_);
     scene_->setService<eng::TouchTargets>(&touchTargets_);
+    scene_->setService<eng::InterfaceScale>(&interfaceScale_);
     scene_->setService<eng::SceneReload>(this);
     scene_->setService<eng::ComplianceService>(compliance_);
     events_ = std::make_unique<eng::EventSystem>(*scene_);
@@ -257,16 +260,20 @@ eng::Rect App::viewport() const {
         .picture;
 }
 
+void App::measureScreen() {
+    const eng::Vec2 css = window_ ? window_->cssSize()
+                                  : eng::Vec2{static_cast<float>(options_.width), static_cast<float>(options_.height)};
+    touchTargets_ = eng::touchTargetsFor(css, window_ ? window_->pixelRatio() : options_.pixelRatio);
+    interfaceScale_ = eng::interfaceScaleFor(css, options_.compact);
+}
+
 void App::frame(float realSeconds) {
     // One file write for all the saves of the frame, at its end.
     eng::Store::Batch saves = store_.batch();
     if (window_ && !window_->pumpEvents(input_)) quit_ = true;
     const eng::Rect v = viewport();
     input_.setScreenSize({v.width, v.height});
-    touchTargets_ = window_ ? eng::touchTargetsFor(window_->cssSize(), window_->pixelRatio())
-                            : eng::touchTargetsFor({static_cast<float>(options_.width),
-                                                    static_cast<float>(options_.height)},
-                                                   options_.pixelRatio);
+    measureScreen();
     for (FrameObserver* o : observers_) o->beforeFrame(*this);
     followWindowFocus();
     scene_->frame(options_.headless && !givenFrameTimes_ ? kHeadlessFrameTime : realSeconds);

@@ -29,6 +29,7 @@
 #include "engine/store/store.h"
 #include "engine/text/font.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/interface_scale.h"
 #include "engine/ui/touch_targets.h"
 #include "game/core/config_tables.h"
 #include "game/core/start_language.h"
@@ -127,6 +128,8 @@ private:
     // Makes the scene with its services and loads the scene file (then --start-battle's run).
     bool loadGameScene();
     eng::Rect viewport() const;
+    // The screen's CSS size and pixel ratio: finger-sized targets and the interface's scale.
+    void measureScreen();
     void render();
     // The window lost the player: the sound goes quiet until they are back (the pause is the
     // battle's); the players' own volumes are untouched.
@@ -152,6 +155,7 @@ private:
     eng::ComplianceService* compliance_ = platformCompliance_.get();
     eng::Camera camera_;
     eng::TouchTargets touchTargets_;  // a phone's finger-sized targets, from the screen's CSS size
+    eng::InterfaceScale interfaceScale_;  // a phone's larger interface, from the same
     std::unique_ptr<eng::Window> window_;
     std::unique_ptr<eng::GlRenderer> renderer_;
     eng::WorldPass worldPass_;

@@ -41,7 +41,9 @@ std::string usage() {
            "  --frames N            stop after N frames\n"
            "  --size WxH            the window's or the headless picture's size (default 1280x720)\n"
            "  --pixel-ratio R       device pixels per CSS pixel, as a phone's page reports it (1 to 4):\n"
-           "                        the window gets WxH times R pixels\n"
+           "                        the window gets WxH times R pixels; a screen whose shorter\n"
+           "                        side is at most 500 CSS pixels gets the phone's interface\n"
+           "  --compact             the phone's larger interface at any size\n"
            "  --seed S              fix the random source (a whole number 0..4294967295)\n"
            "  --data-dir DIR        where the save lives (default $XDG_DATA_HOME/idolguard)\n"
            "  --assets DIR          where the game's resources are\n"
@@ -135,6 +137,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--size needs a width and a height from 1 to 8192 such as 844x390, got '" + *v + "'";
                 return r;
             }
+        } else if (a == "--compact") {
+            o.compact = true;
         } else if (a == "--pixel-ratio") {
             const std::string* v = value("a ratio");
             if (!v) return r;

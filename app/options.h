@@ -12,6 +12,7 @@ struct Options {
     bool headless = false;
     int width = 1280, height = 720;      // the window's or the headless picture's size
     float pixelRatio = 1;                // device pixels per CSS pixel, as a phone's page says
+    bool compact = false;                // the phone's arrangement of the interface at any size
     std::optional<long> frames;          // stop after this many frames
     std::optional<std::uint32_t> seed;   // fixed random source; the clock otherwise
     std::string dataDir;                 // where the save lives; the user's data dir if empty

@@ -7,6 +7,8 @@
 #include "engine/render/texture_store.h"
 #include "engine/scene/scene.h"
 #include "engine/text/font.h"
+#include "engine/ui/compact_rect.h"
+#include "engine/ui/interface_scale.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/touch_targets.h"
 #include "engine/ui/ui_fields.h"
@@ -54,7 +56,7 @@ Rect rectWithout(const Node& n, const Canvas* canvas) {
     if (canvas && &canvas->node() == &n) return canvas->rect();
     const Rect parent = n.parent() ? rectWithout(*n.parent(), canvas)
                                    : Rect{0, 0, Canvas::kReferenceWidth, Canvas::kReferenceHeight};
-    return n.hasRect() ? layoutRect(parent, n.rect()) : parent;
+    return n.hasRect() ? layoutRect(parent, rectLayoutFor(n, canvas && canvas->compact())) : parent;
 }
 
 }  // namespace
@@ -147,8 +149,11 @@ void Canvas::fields(FieldVisitor& f) {
 }
 
 void Canvas::layout(Vec2 screen) {
-    scale_ = screen.y > 0 ? screen.y / kReferenceHeight : 1.0f;
-    rect_ = {0, 0, screen.x > 0 ? screen.x / scale_ : kReferenceWidth, kReferenceHeight};
+    const InterfaceScale* size = hasNode() ? scene().service<InterfaceScale>() : nullptr;
+    compact_ = size && size->compact;
+    const float height = size && size->referenceHeight > 0 ? size->referenceHeight : kReferenceHeight;
+    scale_ = screen.y > 0 ? screen.y / height : 1.0f;
+    rect_ = {0, 0, screen.x > 0 ? screen.x / scale_ : height * kReferenceWidth / kReferenceHeight, height};
     entries_.clear();
     index_.clear();
     UiPlacement root;
@@ -160,7 +165,7 @@ void Canvas::visit(Node& n, const Rect& parentRect, const Affine2& parentMatrix,
                    const UiPlacement& parent) {
     const bool isRoot = &n == &node();
     UiPlacement at = parent;
-    at.rect = isRoot ? rect_ : (n.hasRect() ? layoutRect(parentRect, n.rect()) : parentRect);
+    at.rect = isRoot ? rect_ : (n.hasRect() ? layoutRect(parentRect, rectLayoutFor(n, compact_)) : parentRect);
     Affine2 m = parentMatrix;
     if (!isRoot) {
         // The node's own rotation and scale turn it about its pivot (a bubble mirrored by a

@@ -1,5 +1,5 @@
 // Interface canvases: the root of a tree of interface nodes, laid out in canvas units from a
-// 1280x720 reference scaled by the screen's height, and drawn into a DrawList in tree order
+// 1280x720 reference scaled by the screen's height (a phone's is shorter: interface_scale.h), and drawn into a DrawList in tree order
 // (later children on top).
 #pragma once
 
@@ -107,6 +107,8 @@ public:
     // Screen pixels per canvas unit, and the canvas's own rectangle (the whole screen).
     float scale() const { return scale_; }
     const Rect& rect() const { return rect_; }
+    // Laid out in the phone arrangement (engine/ui/interface_scale.h): CompactRects apply.
+    bool compact() const { return compact_; }
     Vec2 screenToCanvas(Vec2 screen) const { return screen / scale_; }
     Vec2 canvasToScreen(Vec2 canvas) const { return canvas * scale_; }
 
@@ -132,6 +134,7 @@ private:
     bool smallControlAround(const Node& hit, float minimum) const;
 
     float scale_ = 1;
+    bool compact_ = false;
     Rect rect_{0, 0, kReferenceWidth, kReferenceHeight};
     std::vector<Entry> entries_;
     std::unordered_map<const Node*, std::size_t> index_;

@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/interface_scale.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {
@@ -49,8 +50,7 @@ Vec2 EventSystem::screenSize() const {
 }
 
 float EventSystem::canvasScale() const {
-    const Vec2 s = screenSize();
-    return s.y > 0 ? s.y / Canvas::kReferenceHeight : 1.0f;
+    return canvasScaleFor(&scene_, screenSize());
 }
 
 void EventSystem::process() {

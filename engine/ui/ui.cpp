@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/ui/compact_rect.h"
 #include "engine/ui/key_binding.h"
 #include "engine/ui/sprite_portrait.h"
 #include "engine/ui/ui_fields.h"
@@ -21,6 +22,7 @@ void addUiTypes(ComponentRegistry& registry) {
     registry.add<InputField>();
     registry.add<ScrollView>();
     registry.add<SpritePortrait>();
+    registry.add<CompactRect>();
     registry.add<KeyBinding>();
 }
 

@@ -371,6 +371,7 @@ gameControl* startControl::createBattle(const std::vector<std::array<int, 2>>& s
         return nullptr;
     }
     clearWalkers(*this);
+    cutTitleShort();
     if (eng::Node* n = ground.get()) n->setActive(false);
     if (eng::Node* n = groundBattle.get()) n->setActive(true);
     if (eng::Node* n = UIParent.get()) n->setActive(false);

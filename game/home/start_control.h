@@ -18,6 +18,7 @@
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
 #include "engine/time/routine.h"
+#include "engine/time/tween.h"
 #include "game/core/guide_progress.h"
 #include "game/core/sound_settings.h"
 
@@ -237,6 +238,11 @@ private:
     // glides down to the home screen, its music starts and its buttons appear.
     void playTitleAnimation();
     eng::Routine titleSequence();
+    // A battle begun before the entrance is over (a script's, a replay's) ends it where it is:
+    // its last step would bring the home's buttons back over the battle.
+    void cutTitleShort();
+    eng::RoutineId titleRoutine_{};
+    eng::Tween cameraGlide_;
     void playHomeMusic();
     eng::Routine playVideo();
     void closeVideo();

@@ -188,7 +188,10 @@ eng::Node* startControl::placeSkillTips(const eng::Node& near, eng::Vec2 offset)
     card->setActive(true);
     if (!card->hasRect()) return card;
     const eng::Vec2 half = card->rect().size / 2;
-    const float width = eng::Canvas::kReferenceWidth, height = eng::Canvas::kReferenceHeight;
+    // The canvas's own size: 1280x720 units on a desktop, fewer on a phone.
+    const eng::Canvas* on = card->getComponentInParent<eng::Canvas>();
+    const float width = on ? on->rect().width : eng::Canvas::kReferenceWidth;
+    const float height = on ? on->rect().height : eng::Canvas::kReferenceHeight;
     const eng::Vec2 nearCentre = canvasCentre(near);
     eng::Vec2 centre = nearCentre + offset;
     // A card that would hang below the screen (an icon on the bottom bar) opens above the

@@ -272,7 +272,10 @@ void startControl::showStartSkillChoose(eng::Node& icon, const std::array<int, 2
     if (!card) return;
     setSkillCard(*card, skill);
     // Beside the icon, on the side away from the screen's edge, and kept whole on the screen.
-    const float width = eng::Canvas::kReferenceWidth, height = eng::Canvas::kReferenceHeight;
+    // The canvas's own size: 1280x720 units on a desktop, fewer on a phone.
+    const eng::Canvas* on = card->getComponentInParent<eng::Canvas>();
+    const float width = on ? on->rect().width : eng::Canvas::kReferenceWidth;
+    const float height = on ? on->rect().height : eng::Canvas::kReferenceHeight;
     eng::Vec2 centre = canvasCentreOf(icon) + eng::Vec2{pack == 0 ? 200.0f : -200.0f, 20};
     if (card->hasRect()) {
         const eng::Vec2 half = card->rect().size / 2;

@@ -40,7 +40,17 @@ void startControl::playTitleAnimation() {
     if (eng::Node* word = title->child("kelvar")) eng::tween::moveX(*word, kWordLeftEnd, kFlyIn);
     if (eng::Node* word = title->child("lurrek")) eng::tween::moveX(*word, kWordRightStart, kFlyIn);
     if (eng::Node* crest = title->child("pirelo")) eng::tween::moveY(*crest, kCrestHeight, kFlyIn);
-    startRoutine(titleSequence());
+    titleRoutine_ = startRoutine(titleSequence());
+}
+
+void startControl::cutTitleShort() {
+    stopRoutine(titleRoutine_);
+    titleRoutine_ = {};
+    cameraGlide_.kill();
+    eng::Node* title = titleGroup.get();
+    if (!title || !title->activeSelf()) return;
+    title->setActive(false);
+    if (auto* camera = scene().service<eng::Camera>()) camera->position.y = 0;
 }
 
 eng::Routine startControl::titleSequence() {
@@ -57,12 +67,14 @@ eng::Routine startControl::titleSequence() {
     if (auto* camera = scene().service<eng::Camera>()) {
         const float from = camera->position.y;
         // The camera is no node: the glide is a tween on this one that moves it.
-        scene().tweens().add(node(), kCameraGlide, [camera, from](float t) { camera->position.y = from * (1 - t); });
+        cameraGlide_ =
+            scene().tweens().add(node(), kCameraGlide, [camera, from](float t) { camera->position.y = from * (1 - t); });
     }
     playHomeMusic();
     co_await eng::wait(1);
     if (eng::Node* ui = UIParent.get()) ui->setActive(true);
     if (eng::Node* title = titleGroup.get()) title->setActive(false);
+    titleRoutine_ = {};
 }
 
 }  // namespace game

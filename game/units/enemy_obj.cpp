@@ -11,6 +11,7 @@
 #include "engine/scene/fields.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/interface_scale.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "game/battle/game_control.h"
@@ -75,9 +76,9 @@ eng::Vec2 worldToInterface(const eng::Node& anyBattleNode, eng::Vec3 world) {
     if (!camera) return {};
     const eng::Vec2 screen = input ? input->screenSize() : eng::Vec2{1280, 720};
     const eng::Vec3 p = camera->worldToScreen(world, screen);
-    // The interface is laid out in canvas units (the screen's height is always 720 of them);
-    // the panel's centre is the screen's.
-    const float units = screen.y > 0 ? screen.y / eng::Canvas::kReferenceHeight : 1;
+    // The interface is laid out in canvas units (720 of them up the screen, fewer on a
+    // phone); the panel's centre is the screen's.
+    const float units = eng::canvasScaleFor(scene, screen);
     return {(p.x - screen.x / 2) / units, (p.y - screen.y / 2) / units};
 }
 
@@ -207,7 +208,11 @@ void enemyObj::placeLabels(int lookRank) {
     label->setAnchoredPosition(worldToInterface(node(), anchorOf(node(), "node_name")));
     if (auto* text = label->getComponentInChildren<eng::Label>(true))
         text->setText(tools->getLocalString("enemyName" + std::to_string(id)));
-    const float s = rankLook(lookRank).nameScale;
+    // On a phone's canvas a name scaled below one would be drawn at the font's own size, under
+    // 12 CSS pixels: there every name keeps its label's size.
+    const eng::Canvas* canvas = parent->getComponentInParent<eng::Canvas>();
+    const float s = canvas && canvas->compact() ? std::max(1.0f, rankLook(lookRank).nameScale)
+                                                : rankLook(lookRank).nameScale;
     label->setLocalScale({s, s, 0});
     nameNode = label->handle();
 }

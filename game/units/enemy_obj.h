@@ -179,6 +179,7 @@ private:
     // Behaviour steps.
     void keepDepth();
     void followInterface();
+    void keepMarksOnScreen();
     void advanceFreeze();
     void advanceRegeneration(float dt);
     void advanceShieldRecovery(float dt);

@@ -1,12 +1,14 @@
 // The enemy's behaviour loop: its timers every frame, its choice of goal, its walk to the
 // statue, its attacks and the recovery after each, and the knock-back, pull and stun the
 // player's powers inflict.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/time/tween.h"
+#include "engine/ui/canvas.h"
 #include "game/battle/game_control.h"
 #include "game/battle/statue_obj.h"
 #include "game/core/tools.h"
@@ -64,12 +66,58 @@ void enemyObj::keepDepth() {
         group->sortingOrder = kDepthOrderBase - static_cast<int>(std::lround(p.y * kDepthOrderPerUnit));
 }
 
+namespace {
+
+// Where the field's marks must stay below, from the interface's centre: the top bar's lower
+// edge (the canvas's top when there is none).
+float ceilingOfMarks(const gameControl& gc, const eng::Node& parent) {
+    const eng::Canvas* canvas = parent.getComponentInParent<eng::Canvas>();
+    if (!canvas) return eng::Canvas::kReferenceHeight / 2;
+    const float half = canvas->rect().height / 2;
+    const eng::Node* ui = gc.UIParent.get();
+    const eng::Node* bar = ui ? ui->child("topBar") : nullptr;
+    const eng::UiPlacement* at = bar && bar->activeInHierarchy() ? canvas->placementOf(*bar) : nullptr;
+    return at ? at->toCanvas.apply({0, at->rect.y}).y - half : half;
+}
+
+// How far a mark reaches above and below the point it is placed at.
+float reachAbove(const eng::Node& n) {
+    return n.hasRect() ? n.rect().size.y * std::abs(n.localScale().y) * (1 - n.rect().pivot.y) : 0;
+}
+
+float reachBelow(const eng::Node& n) {
+    return n.hasRect() ? n.rect().size.y * std::abs(n.localScale().y) * n.rect().pivot.y : 0;
+}
+
+}  // namespace
+
+// A huge boss's bar and name would float above the screen (waves 10 and 15): both come down
+// together, under the top bar, so the fight's course stays in sight; never below the feet.
+void enemyObj::keepMarksOnScreen() {
+    eng::Node* bar = bloodBar.get();
+    eng::Node* name = nameNode.get();
+    eng::Node* parent = gc ? gc->bloodBarParent.get() : nullptr;
+    if (!parent || (!bar && !name)) return;
+    const float ceiling = ceilingOfMarks(*gc, *parent);
+    float over = 0;
+    for (eng::Node* mark : {bar, name})
+        if (mark) over = std::max(over, mark->rect().anchoredPosition.y + reachAbove(*mark) - ceiling);
+    if (over <= 0) return;
+    const float feet = worldToInterface(node(), node().position()).y;
+    for (eng::Node* mark : {bar, name}) {
+        if (!mark) continue;
+        const eng::Vec2 at = mark->rect().anchoredPosition;
+        mark->setAnchoredPosition({at.x, std::max(at.y - over, feet + reachBelow(*mark))});
+    }
+}
+
 void enemyObj::followInterface() {
     auto place = [this](eng::Node* ui, const char* anchor) {
         if (ui) ui->setAnchoredPosition(worldToInterface(node(), anchorOf(node(), anchor)));
     };
     place(bloodBar.get(), "node_blood");
     place(nameNode.get(), "node_name");
+    keepMarksOnScreen();
     std::erase_if(bubble, [](const eng::Handle<eng::Node>& b) { return !b; });
     for (const auto& b : bubble) place(b.get(), "node_bubble");
 }

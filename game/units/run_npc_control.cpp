@@ -9,6 +9,7 @@
 #include "engine/scene/scene.h"
 #include "engine/time/tween.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/interface_scale.h"
 #include "game/core/tools.h"
 #include "game/home/start_control.h"
 #include "game/units/enemy_obj.h"
@@ -150,8 +151,9 @@ void runNPCControl::bubbleFollowsWalker() {
     // Kept on the screen, so a boss near the top still has its line read.
     const auto* input = scene().service<eng::Input>();
     const eng::Vec2 screen = input ? input->screenSize() : eng::Vec2{1280, 720};
-    const float halfWidth = screen.y > 0 ? eng::Canvas::kReferenceHeight * screen.x / screen.y / 2 : 640;
-    const float halfHeight = eng::Canvas::kReferenceHeight / 2;
+    const float units = eng::canvasScaleFor(&scene(), screen);
+    const float halfWidth = screen.x / units / 2;
+    const float halfHeight = screen.y / units / 2;
     at.x = std::clamp(at.x, -halfWidth + size.x / 2, halfWidth - size.x / 2);
     at.y = std::min(at.y, ceilingOfBubbles(*b, halfHeight) - size.y - kScreenMargin);
     b->setAnchoredPosition(at);
