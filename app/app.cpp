@@ -290,8 +290,13 @@ void App::frame(float realSeconds) {
     if (renderer_) {
         // A window shows every frame; an offscreen picture is drawn only when it is read, as
         // nobody looks at the frames in between (tests and --screenshot runs step hundreds).
-        if (options_.headless) pictureStale_ = true;
-        else render();
+        if (options_.headless) {
+            // Laid out still: the game reads placements (a boss's bar keeps under the top bar).
+            layoutInterface();
+            pictureStale_ = true;
+        } else {
+            render();
+        }
         if (finished() && !options_.screenshot.empty() && !screenshotWritten_) {
             screenshotWritten_ = true;
             screenshotFailed_ = !writeScreenshot(options_.screenshot);
@@ -308,6 +313,11 @@ void App::frame(float realSeconds) {
 void App::followWindowFocus() {
     for (const eng::InputEvent& e : input_.pending())
         if (e.kind == eng::InputEvent::Kind::focus) audio_->setMuted(eng::Bus::master, !e.pressed);
+}
+
+void App::layoutInterface() {
+    const eng::PixelGrid grid = eng::fitPixelGrid(window_->drawableSize());
+    eng::layoutCanvases(*scene_, {grid.picture.width, grid.picture.height});
 }
 
 void App::render() {

@@ -125,6 +125,7 @@ private:
     // --store-dump and --export-*: no window, no sound device.
     bool onlyWritesFiles() const;
     void openPictureNow();
+    void layoutInterface();
     // Makes the scene with its services and loads the scene file (then --start-battle's run).
     bool loadGameScene();
     eng::Rect viewport() const;

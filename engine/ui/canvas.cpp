@@ -382,6 +382,10 @@ std::vector<Canvas*> canvasesInHitOrder(Scene& scene) {
     return out;
 }
 
+void layoutCanvases(Scene& scene, Vec2 screen) {
+    for (Canvas* c : activeCanvases(scene)) c->layout(screen);
+}
+
 std::vector<CanvasDrawList> buildCanvasDrawLists(Scene& scene, Vec2 screen) {
     std::vector<Canvas*> canvases = activeCanvases(scene);
     std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {

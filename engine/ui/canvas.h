@@ -183,5 +183,8 @@ struct CanvasDrawList {
 // (by layer, then order: merge them with the world's sprites by the same keys), then overlay
 // canvases by ascending order, so the last in the vector is drawn on top.
 std::vector<CanvasDrawList> buildCanvasDrawLists(Scene& scene, Vec2 screen);
+// Lays every shown canvas out for a screen, as drawing does, without drawing: for a picture
+// that is drawn only when read, so what reads a placement meanwhile sees this frame's.
+void layoutCanvases(Scene& scene, Vec2 screen);
 
 }  // namespace eng

@@ -124,9 +124,10 @@ void expectPhoneRules(Phone& p, eng::Node& root, const std::string& where) {
     const eng::Canvas* canvas = root.getComponentInParent<eng::Canvas>();
     ASSERT_NE(canvas, nullptr) << where;
     forEachShown(root, [&](eng::Node& n) {
-        if (const auto* label = n.getComponent<eng::Label>(); label && label->enabled() && !label->text.empty())
+        if (const auto* label = n.getComponent<eng::Label>(); label && label->enabled() && !label->text.empty()) {
             EXPECT_GE(drawnTextPixels(*canvas, n, *label) * p.cssPerPixel(), 12.0f)
                 << where << ": " << n.path() << " \"" << label->text << "\"";
+        }
         if (p.c.screen.phone && takesPointer(n)) {
             const eng::Rect r = test::onScreen(*p.game, n);
             EXPECT_GE(std::min(r.width, r.height) * p.cssPerPixel(), 44.0f - 0.5f) << where << ": " << n.path();
@@ -181,8 +182,9 @@ TEST_P(PhoneRules, TheBattleControlsKeepToTheEdges) {
     ASSERT_TRUE(end && end->activeInHierarchy());
     expectPhoneRules(p, *end, "results");
     forEachShown(*end, [&](eng::Node& n) {
-        if (n.getComponent<eng::Label>() || n.getComponent<eng::Button>())
-            if (&n != end) EXPECT_TRUE(test::wholeOnScreen(*p.game, test::onScreen(*p.game, n))) << "results: " << n.path();
+        if ((n.getComponent<eng::Label>() || n.getComponent<eng::Button>()) && &n != end) {
+            EXPECT_TRUE(test::wholeOnScreen(*p.game, test::onScreen(*p.game, n))) << "results: " << n.path();
+        }
     });
     p.keepShot("results");
 }
@@ -291,7 +293,9 @@ TEST_P(PhoneRules, TheHomePanelsFitTheScreen) {
     }
     auto check = [&](const char* button, const char* panel) {
         SCOPED_TRACE(panel);
-        if (button) ASSERT_TRUE(test::tap(*p.game, *ui->find(button), button));
+        if (button) {
+            ASSERT_TRUE(test::tap(*p.game, *ui->find(button), button));
+        }
         p.frames(30);
         eng::Node* opened = ui->find(panel);
         ASSERT_NE(opened, nullptr) << panel;
