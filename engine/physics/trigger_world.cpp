@@ -56,6 +56,21 @@ std::vector<int> treePath(const Node& n) {
     return path;
 }
 
+// A cell's entries, sorted by tag, as runs of one tag each [begin, end): only runs whose tags
+// report are paired up, so a crowd of enemies that ignore each other costs nothing among
+// themselves.
+template <class Entry>
+void groupByTag(const Entry* entries, std::uint32_t begin, std::uint32_t end,
+                std::vector<std::pair<std::uint32_t, std::uint32_t>>& groups) {
+    groups.clear();
+    for (std::uint32_t i = begin; i < end;) {
+        std::uint32_t j = i + 1;
+        while (j < end && entries[j].tag == entries[i].tag) ++j;
+        groups.emplace_back(i, j);
+        i = j;
+    }
+}
+
 }  // namespace
 
 TriggerWorld::TriggerWorld() {
@@ -359,13 +374,7 @@ void TriggerWorld::findPairsDense(const CellSpan& grid) {
 void TriggerWorld::pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::int32_t x,
                                    std::int32_t y) {
     const GridEntry* cell = gridEntries_.data();
-    tagGroups_.clear();
-    for (std::uint32_t i = begin; i < end;) {
-        std::uint32_t j = i + 1;
-        while (j < end && cell[j].tag == cell[i].tag) ++j;
-        tagGroups_.emplace_back(i, j);
-        i = j;
-    }
+    groupByTag(cell, begin, end, tagGroups_);
     for (std::size_t ga = 0; ga < tagGroups_.size(); ++ga) {
         const auto [aBegin, aEnd] = tagGroups_[ga];
         for (std::size_t gb = ga; gb < tagGroups_.size(); ++gb) {
@@ -453,15 +462,7 @@ void TriggerWorld::findPairsHashed() {
 }
 
 void TriggerWorld::pairsInCell(std::uint32_t begin, std::uint32_t end) {
-    // Entries grouped by tag: only groups whose tags report are paired up, so a crowd of
-    // enemies that ignore each other costs nothing among themselves.
-    tagGroups_.clear();
-    for (std::uint32_t i = begin; i < end;) {
-        std::uint32_t j = i + 1;
-        while (j < end && bucketed_[j].tag == bucketed_[i].tag) ++j;
-        tagGroups_.emplace_back(i, j);
-        i = j;
-    }
+    groupByTag(bucketed_.data(), begin, end, tagGroups_);
     for (std::size_t ga = 0; ga < tagGroups_.size(); ++ga) {
         const auto [aBegin, aEnd] = tagGroups_[ga];
         for (std::size_t gb = ga; gb < tagGroups_.size(); ++gb) {
