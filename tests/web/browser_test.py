@@ -445,7 +445,9 @@ class Phone(PageTest):
         self.assertEqual(colours(picture, (left + 3, 0, right - 3, top - 3)), {(0, 0, 0)})
         self.assertEqual(colours(picture, (left + 3, bottom + 3, right - 3, picture.height)), {(0, 0, 0)})
         self.assertGreater(len(colours(picture, (left + 3, top + 3, right - 3, bottom - 3))), 40)
-        scale = height / 720 / 3  # CSS pixels per canvas unit
+        # A phone-sized screen lays the interface out on 320 units of height (the phone's own
+        # larger scale: 3 device pixels a unit here), not the desktop's 720.
+        scale = height / 320 / 3  # CSS pixels per canvas unit
         touch((left / 3 + SOUND_BUTTON[0] * scale, top / 3 + SOUND_BUTTON[1] * scale))
         wait_frames(3)
         status = field("canvas/statusPanel/status", "Label", "text")
