@@ -22,6 +22,10 @@ WEB_PACKAGES := emscripten cmake ninja-build nlohmann-json3-dev libstb-dev fonts
 WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium chromium-sandbox chromium-driver python3-selenium
 # dpkg-shlibdeps (dpkg-dev) and file find the packages of the libraries the binary links.
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
+# The page's tools, then the page in chromium (make test and make test-web); Debian's python3,
+# whose selenium and PIL modules are Debian's.
+BROWSER_TESTS := /usr/bin/python3 tests/web/web_tools_test.py && \
+  /usr/bin/python3 tests/web/browser_test.py --page build-web --desktop build/test --out build/web-test
 # Debian's emscripten runs its JavaScript tools with Debian's node, whose modules live here.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
@@ -55,9 +59,7 @@ play: deps-play build-release
 # suite's; either failing fails make test.
 test: deps-test deps-web-test build-test web
 	@mkdir -p build/web-test; \
-	( /usr/bin/python3 tests/web/web_tools_test.py && \
-	  /usr/bin/python3 tests/web/browser_test.py --page build-web --desktop build/test --out build/web-test ) \
-	  > build/web-test/browser.log 2>&1 & browser=$$!; \
+	( $(BROWSER_TESTS) ) > build/web-test/browser.log 2>&1 & browser=$$!; \
 	suite=0; ( cd build/test && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -67,11 +69,10 @@ test: deps-test deps-web-test build-test web
 	echo "== the browser test (build/web-test/browser.log):"; cat build/web-test/browser.log; \
 	[ $$suite -eq 0 ] && [ $$page -eq 0 ]
 
-# The page in chromium; it also reads a save of the desktop build made by build-test.
-# Debian's python3 (not another one on PATH): the selenium and PIL modules are Debian's.
+# The browser's tests alone; the page test also reads a save of the desktop build made by
+# build-test.
 test-web: deps-web-test web
-	/usr/bin/python3 tests/web/web_tools_test.py
-	/usr/bin/python3 tests/web/browser_test.py --page build-web --desktop build/test --out build/web-test
+	$(BROWSER_TESTS)
 
 web: deps-web
 	$(WEB_ENV) emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DIDOLGUARD_WEB_OUTPUT=$(CURDIR)/build-web

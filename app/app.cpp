@@ -217,7 +217,7 @@ bool App::openPictureLate() {
     if (renderer_ || window_) return renderer_ != nullptr;
     openPictureNow();
     if (!renderer_) return false;
-    render();  // the frame as it stands, for the screenshot to read
+    pictureStale_ = true;  // the frame as it stands is drawn when the screenshot reads it
     return true;
 }
 

@@ -62,19 +62,8 @@ public:
     void pointerDown(Vec2 at, int pointer = 0) { pushPointer(InputEvent::Kind::pointerDown, at, pointer); }
     void pointerMove(Vec2 at, int pointer = 0) { pushPointer(InputEvent::Kind::pointerMove, at, pointer); }
     void pointerUp(Vec2 at, int pointer = 0) { pushPointer(InputEvent::Kind::pointerUp, at, pointer); }
-    void keyPress(Key k) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::key;
-        e.key = k;
-        e.pressed = true;
-        push(e);
-    }
-    void keyRelease(Key k) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::key;
-        e.key = k;
-        push(e);
-    }
+    void keyPress(Key k) { pushKey(k, true); }
+    void keyRelease(Key k) { pushKey(k, false); }
     void padAxis(PadAxis axis, float value) {
         InputEvent e;
         e.kind = InputEvent::Kind::padAxis;
@@ -98,6 +87,13 @@ public:
     }
 
 private:
+    void pushKey(Key k, bool pressed) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::key;
+        e.key = k;
+        e.pressed = pressed;
+        push(e);
+    }
     void pushPointer(InputEvent::Kind kind, Vec2 at, int pointer) {
         InputEvent e;
         e.kind = kind;

@@ -88,6 +88,14 @@ struct Phone {
         eng::Node* n = game->scene().find("gameParent/mainGame");
         return n ? n->getComponent<game::gameControl>() : nullptr;
     }
+    // A story battle started from the home, `settle` frames in, its wave notice closed.
+    game::gameControl* battleStarted(int settle = 10) {
+        home().createBattle({}, false);
+        frames(settle);
+        game::gameControl* gc = battle();
+        if (gc) gc->closeNewWaveTips();
+        return gc;
+    }
     void keepShot(const std::string& what) {
         const auto shot = dir.path() / (what + "_" + c.screen.name + "_" + c.language + ".png");
         ASSERT_TRUE(game->writeScreenshot(shot.string()));
@@ -143,11 +151,8 @@ TEST_P(PhoneRules, TheBattleControlsKeepToTheEdges) {
     Phone p(GetParam());
     if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
     p.frames(3);
-    p.home().createBattle({}, false);
-    p.frames(60);
-    game::gameControl* gc = p.battle();
+    game::gameControl* gc = p.battleStarted(60);
     ASSERT_NE(gc, nullptr);
-    gc->closeNewWaveTips();
     p.frames(2);
     eng::Node* ui = gc->UIParent.get();
     ASSERT_NE(ui, nullptr);
@@ -194,11 +199,8 @@ TEST_P(PhoneRules, ABossKeepsItsBarAndNameOnTheScreen) {
     Phone p(GetParam());
     if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
     p.frames(3);
-    p.home().createBattle({}, false);
-    p.frames(10);
-    game::gameControl* gc = p.battle();
+    game::gameControl* gc = p.battleStarted();
     ASSERT_NE(gc, nullptr);
-    gc->closeNewWaveTips();
     gc->inBattle = false;
     gc->waveNum = 9;
     gc->newWave();
@@ -260,11 +262,8 @@ TEST_P(PhoneRules, TheChoicesFitTheScreen) {
     p.game->scene().destroy(*startSkills);
     p.frames(2);
 
-    p.home().createBattle({}, false);
-    p.frames(10);
-    game::gameControl* gc = p.battle();
+    game::gameControl* gc = p.battleStarted();
     ASSERT_NE(gc, nullptr);
-    gc->closeNewWaveTips();
     gc->endWave();
     p.frames(30);
     eng::Node* choice = gc->chooseSkillParent->find("chooseSkill");
@@ -332,11 +331,8 @@ TEST_P(PhoneRules, TheSettingsFitTheScreen) {
     p.game->scene().destroy(*home);
     p.frames(2);
 
-    p.home().createBattle({}, false);
-    p.frames(10);
-    game::gameControl* gc = p.battle();
+    game::gameControl* gc = p.battleStarted();
     ASSERT_NE(gc, nullptr);
-    gc->closeNewWaveTips();
     p.frames(2);
     ASSERT_TRUE(test::tap(*p.game, *gc->UIParent->find("topBar/backButton"), "the pause button"));
     p.frames(30);
@@ -438,11 +434,8 @@ TEST_P(ScreensToLookAt, TheHomeTutorialChoicesAndSettings) {
     if (eng::Node* panel = p.home().UIParent->find("setting")) p.game->scene().destroy(*panel);
     p.frames(2);
 
-    p.home().createBattle({}, false);
-    p.frames(10);
-    game::gameControl* gc = p.battle();
+    game::gameControl* gc = p.battleStarted();
     ASSERT_NE(gc, nullptr);
-    gc->closeNewWaveTips();
     gc->waveNum = 20;  // the hell guide comes among the allies
     gc->weatherEnergy = {1000, 1000, 1000};
     gc->endWave();

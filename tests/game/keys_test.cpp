@@ -36,6 +36,15 @@ protected:
         press(k);
         release(k);
     }
+    // Each key, in turn, starts the weather of its place: rain, snow, wind.
+    void expectKeysStartTheWeathers(game::gameControl& battle, const std::array<Key, 3>& keys) {
+        for (std::size_t index = 0; index < keys.size(); ++index) {
+            SCOPED_TRACE(eng::keyName(keys[index]));
+            EXPECT_FALSE(battle.weatherNow[index]);
+            hit(keys[index]);
+            EXPECT_TRUE(battle.weatherNow[index]);
+        }
+    }
     game::gameControl& quietBattle(bool stick, const std::vector<std::array<int, 2>>& skills = {}) {
         game->store().save("showRocker", stick);
         sc->showRocker = stick;
@@ -139,12 +148,7 @@ TEST_F(Keys, NumbersArmTheHandSkillsAndQweSwitchTheWeathers) {
     hit(Key::n2);
     EXPECT_EQ(battle.useNow, -1) << "an empty slot does nothing";
 
-    for (const auto& [key, index] : {std::pair{Key::q, 0}, {Key::w, 1}, {Key::e, 2}}) {
-        SCOPED_TRACE(eng::keyName(key));
-        EXPECT_FALSE(battle.weatherNow[static_cast<std::size_t>(index)]);
-        hit(key);
-        EXPECT_TRUE(battle.weatherNow[static_cast<std::size_t>(index)]);
-    }
+    expectKeysStartTheWeathers(battle, {Key::q, Key::w, Key::e});
 }
 
 // The d-pad's up, right and down are the weathers as they stand at the right edge, top to
@@ -170,12 +174,7 @@ TEST_F(Keys, TheControllerReachesTheWeathersAndTheFifthHandSkill) {
     EXPECT_EQ(battle.useNow, 4);
     hit(Key::padLeftTrigger);
     EXPECT_EQ(battle.useNow, -1);
-    for (const auto& [key, index] : {std::pair{Key::padUp, 0}, {Key::padRight, 1}, {Key::padDown, 2}}) {
-        SCOPED_TRACE(eng::keyName(key));
-        EXPECT_FALSE(battle.weatherNow[static_cast<std::size_t>(index)]);
-        hit(key);
-        EXPECT_TRUE(battle.weatherNow[static_cast<std::size_t>(index)]);
-    }
+    expectKeysStartTheWeathers(battle, {Key::padUp, Key::padRight, Key::padDown});
 }
 
 // With the on-screen stick off in the settings (the mouse player's default), a controller's
