@@ -129,6 +129,20 @@ void ScreenReader::readInterface(ScreenView& view) {
             view.pressables.push_back(std::move(candidates[i]));
 }
 
+// Where a player sees a soldier: its feet, or, when they are past the screen's edge (a big
+// soldier thrown back below the statue), the nearest point of its body toward its head that is
+// on the screen. A soldier wholly off the screen is not seen.
+std::optional<eng::Vec2> ScreenReader::visiblePart(const ScreenView& view, eng::Vec2 feet, eng::Vec2 head) {
+    if (view.onField(feet)) return feet;
+    constexpr float kInset = 16;  // screen pixels inside the edge: a finger does not tap the rim
+    constexpr int kSteps = 16;
+    for (int i = 1; i <= kSteps; ++i) {
+        const eng::Vec2 p = feet + (head - feet) * (static_cast<float>(i) / kSteps);
+        if (p.x >= kInset && p.y >= kInset && p.x <= view.screen.x - kInset && p.y <= view.screen.y - kInset) return p;
+    }
+    return std::nullopt;
+}
+
 void ScreenReader::readField(ScreenView& view) {
     const eng::Camera* camera = scene_.service<eng::Camera>();
     if (!camera) return;
@@ -143,8 +157,10 @@ void ScreenReader::readField(ScreenView& view) {
     for (const auto& child : battle->children()) {
         if (!child->activeInHierarchy()) continue;
         const eng::Vec2 at = toScreen(*child);
-        if (child->tag() == kEnemyTag && view.onField(at)) soldiers.push_back(at);
         if (child->tag() == kAllyTag) view.allies.push_back(at);
+        if (child->tag() != kEnemyTag) continue;
+        const eng::Node* head = child->child("node_blood");
+        if (const auto seen = visiblePart(view, at, head ? toScreen(*head) : at)) soldiers.push_back(*seen);
     }
     sortSoldiers(view, soldiers);
 }

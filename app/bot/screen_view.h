@@ -74,6 +74,7 @@ public:
 private:
     void readInterface(ScreenView& view);
     void readField(ScreenView& view);
+    static std::optional<eng::Vec2> visiblePart(const ScreenView& view, eng::Vec2 feet, eng::Vec2 head);
     void readStick(ScreenView& view);
     // Soldiers whose bar shows them down (riders waiting to be brought back) are no target; the
     // named ones are marked.

@@ -198,6 +198,36 @@ TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
     EXPECT_TRUE(seen(view.marked, *boss)) << "a tall boss's name, far over its feet, is still its own";
 }
 
+// A grown troll thrown back below the statue stands with its feet past the screen's bottom edge
+// while its body fills the lower field: a player sees it and taps its body. A run once stood for
+// 900 s before such a troll, regenerating, while the bot looked only at feet. A soldier wholly
+// off the screen is still not seen.
+TEST_F(BotRules, TheBotSeesABigSoldierWhoseFeetArePastTheBottomEdge) {
+    auto& battle = clearedBattle();
+    battle.setAEnemy(208, {-5, -16, 0});
+    battle.setAEnemy(0, {6, -40, 0});
+    const auto troll = battle.enemyNow[0], hidden = battle.enemyNow[1];
+    troll->node().setLocalScale({3, 3, 1});
+    frames(1);
+    troll->node().setPosition({-5, -16, 0});
+    hidden->node().setPosition({6, -40, 0});
+    frames(1);
+
+    const bot::ScreenView view = look();
+    const auto* camera = scene().service<eng::Camera>();
+    const eng::Vec3 feet = troll->node().position();
+    const eng::Vec2 feetOnScreen = camera->worldToScreen({feet.x, feet.y, 0}, view.screen).xy();
+    ASSERT_LT(feetOnScreen.y, 0) << "the troll's feet must be below the screen for this case";
+    auto inColumn = [&](const std::vector<eng::Vec2>& points) {
+        return std::count_if(points.begin(), points.end(), [&](eng::Vec2 p) {
+            return std::abs(p.x - feetOnScreen.x) < 40 && view.onField(p);
+        });
+    };
+    EXPECT_EQ(inColumn(view.enemies), 1) << "the troll's body on the screen is seen";
+    EXPECT_EQ(inColumn(view.marked), 1) << "and, being an elite, marked";
+    EXPECT_EQ(view.enemies.size(), 1u) << "the soldier wholly below the screen is not seen";
+}
+
 // The simulator's totals: wins over the settled runs, the losses by wave and foe, and each card's
 // and ally's share of the wins; a run that broke a rule counts only as a failure.
 TEST(SimulationTotals, CountWinsLossesCardsAndAllies) {
