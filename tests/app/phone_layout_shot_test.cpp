@@ -492,11 +492,13 @@ TEST_P(ScreensToLookAt, TheHomeTutorialChoicesAndSettings) {
         eng::Node* opened = p.home().UIParent->find(panel);
         ASSERT_NE(opened, nullptr) << panel;
         p.keepShot(panel);
-        if (auto* scroll = opened->getComponentInChildren<eng::ScrollView>()) {
-            scroll->setNormalizedPosition({0, 0});
-            p.frames(1);
-            p.keepShot(std::string(panel) + "_end");
-        }
+        // On a phone the list is longer than its view: its middle and its end too.
+        if (auto* scroll = opened->getComponentInChildren<eng::ScrollView>(); scroll && p.c.screen.phone)
+            for (const auto& [at, name] : {std::pair{0.5f, "_middle"}, std::pair{0.0f, "_end"}}) {
+                scroll->setNormalizedPosition({0, at});
+                p.frames(1);
+                p.keepShot(panel + std::string(name));
+            }
         p.game->scene().destroy(*opened);
         p.frames(2);
     }

@@ -595,6 +595,27 @@ TEST_F(UiTest, TextIsDrawnAtWholePixelsPerFontPixel) {
     }
 }
 
+// A label drawn before one whose new characters double the font's atlas page: its glyph still
+// samples its own pixels in the picture (it took the page's old height, and a panel's first
+// picture lost its title and garbled its labels).
+TEST_F(UiTest, GlyphsDrawnBeforeTheirPageGrowsStillFindTheirPixels) {
+    Node& root = canvas();
+    Label& first = box(root, "first", {10, 600, 200, 40}, false).addComponent<Label>();
+    first.text = "A";
+    Label& many = box(root, "many", {10, 10, 1200, 500}, false).addComponent<Label>();
+    for (char32_t c = 0x4e00; c < 0x4e00 + 200; ++c) eng::appendUtf8(many.text, c);  // more than a first page holds
+    const std::size_t pages = font.pageCount();
+    const std::uint64_t grown = font.pageGrowths();
+    const auto lists = eng::buildCanvasDrawLists(scene, input.screenSize());
+    ASSERT_GT(font.pageGrowths(), grown) << "the test needs a page to grow while drawing";
+    EXPECT_EQ(font.pageCount(), std::max<std::size_t>(pages, 1));
+    ASSERT_EQ(lists.size(), 1u);
+    const DrawQuad& a = lists[0].list->quads().front();
+    const Rect uv = font.uvOf(font.glyph('A', eng::FontFace::standard));
+    EXPECT_NEAR(a.v[3].uv.y, uv.y, 1e-6f);  // the top-left corner's row
+    EXPECT_NEAR(a.v[0].uv.y, uv.y + uv.height, 1e-6f);
+}
+
 // On a phone a finger finds a small control within 44 CSS pixels around its centre, over a
 // large target below it (the battlefield's layer), never over a small control hit exactly;
 // between two small ones the nearer centre wins. Elsewhere controls are hit as drawn.
