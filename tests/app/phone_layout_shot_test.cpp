@@ -401,13 +401,28 @@ TEST_P(PhoneRules, TheSettingsFitTheScreen) {
     p.keepShot("rules_battle_settings");
 }
 
-// The tutorial's talk over the introductory battle and the talk box of the home.
+// The tutorial's talk over the introductory battle and the talk box of the home. A step that
+// frames a place on the screen (the enemies' way in) frames the same share of the screen at
+// every size (on a phone it filled the whole screen).
 TEST_P(PhoneRules, TheTalksFitTheScreen) {
     Phone p(GetParam(), 1);
     if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
     p.frames(3);
     p.home().createBattle({}, false);
     p.frames(120);
+    {
+        const game::Tools& hub = *game::Tools::tools;
+        const auto step = hub.guideConfig.find(hub.guideNow());
+        ASSERT_NE(step, hub.guideConfig.end());
+        ASSERT_TRUE(step->second.attachUI.empty() && step->second.size.size() == 2) << "a step framing a place";
+        const eng::Rect light = test::onScreen(*p.game, *hub.guideLight);
+        const eng::Rect picture = test::onScreen(*p.game, *p.game->scene().find("commonCanvas"));
+        const float perUnit = picture.height / 720;  // the table's canvas units on this screen
+        EXPECT_NEAR(light.height, static_cast<float>(step->second.size[1]) * perUnit, 1.0f);
+        EXPECT_NEAR(light.width, static_cast<float>(step->second.size[0]) * perUnit, 1.0f);
+        EXPECT_NEAR(light.y + light.height / 2 - (picture.y + picture.height / 2),
+                    static_cast<float>(step->second.pos[1]) * perUnit, 1.0f);
+    }
     for (const char* box : {"commonCanvas/guideNode/guideTalkNode", "homeCanvas/talkNode"}) {
         eng::Node* n = p.game->scene().find(box);
         ASSERT_NE(n, nullptr) << box;
