@@ -222,6 +222,7 @@ bool Font::place(int w, int h, int& page, int& x, int& y) {
                 static_cast<std::size_t>(kPageWidth) * static_cast<std::size_t>(p.height) * 4, 0);
             t->height = p.height;
             ++t->version;
+            ++pageGrowths_;
         }
         if (p.cursorY + rowHeight > p.height) continue;  // full: a new page
         p.rowHeight = rowHeight;

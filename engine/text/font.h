@@ -62,6 +62,9 @@ public:
     int lineHeight() const { return ascent_ + descent_; }
 
     std::size_t pageCount() const { return pages_.size(); }
+    // Counts the times a page's height doubled: texture-space rectangles made before one (uvOf)
+    // no longer find their glyphs.
+    std::uint64_t pageGrowths() const { return pageGrowths_; }
     TextureId pageTexture(int page) const;
     // The glyph's place in its page as a texture-space rectangle for DrawList::rect.
     Rect uvOf(const Glyph& g) const;
@@ -91,6 +94,7 @@ private:
     std::string japanesePath_;
     bool japaneseTried_ = false;
     std::vector<Page> pages_;
+    std::uint64_t pageGrowths_ = 0;
     struct Cache;
     std::unique_ptr<Cache> cache_;
     int ascent_ = 14, descent_ = 2;

@@ -394,10 +394,21 @@ std::vector<CanvasDrawList> buildCanvasDrawLists(Scene& scene, Vec2 screen) {
         if (!ao && a->sortingLayer != b->sortingLayer) return a->sortingLayer < b->sortingLayer;
         return a->sortingOrder < b->sortingOrder;
     });
+    const Font* font = scene.service<Font>();
+    const std::uint64_t grown = font ? font->pageGrowths() : 0;
     std::vector<CanvasDrawList> out;
     out.reserve(canvases.size());
     for (Canvas* c : canvases)
         out.push_back({&c->build(screen), c, c->mode, c->sortingLayer, c->sortingOrder});
+    // Text first drawn here may have doubled its atlas page's height, and the glyphs drawn
+    // before it in this picture would sample the page at its old height (a panel's first
+    // picture showed a missing title and garbled labels). Every glyph is in the atlas now:
+    // drawn again, they all find theirs.
+    if (font && font->pageGrowths() != grown) {
+        out.clear();
+        for (Canvas* c : canvases)
+            out.push_back({&c->build(screen), c, c->mode, c->sortingLayer, c->sortingOrder});
+    }
     return out;
 }
 

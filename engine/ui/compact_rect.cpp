@@ -18,4 +18,10 @@ const RectLayout& rectLayoutFor(const Node& n, bool compact) {
     return n.rect();
 }
 
+RectLayout& rectLayoutFor(Node& n, bool compact) {
+    if (compact)
+        if (auto* c = n.getComponent<CompactRect>(); c && c->enabled()) return c->layout;
+    return n.rect();
+}
+
 }  // namespace eng

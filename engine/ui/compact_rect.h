@@ -21,5 +21,7 @@ public:
 
 // The layout a canvas uses for the node: its CompactRect's when compact and it has one.
 const RectLayout& rectLayoutFor(const Node& n, bool compact);
+// The same, to change (a scroll view moves its content in the layout in force).
+RectLayout& rectLayoutFor(Node& n, bool compact);
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 
 #include "engine/scene/scene.h"
 #include "engine/text/utf8.h"
+#include "engine/ui/compact_rect.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_fields.h"
 
@@ -563,12 +564,20 @@ Node* ScrollView::contentNode() const {
     return childOr(content, node(), "content");
 }
 
+RectLayout* ScrollView::contentLayout() const {
+    Node* c = contentNode();
+    if (!c) return nullptr;
+    // On a phone a content with a layout of its own for it (a CompactRect) scrolls in that one.
+    const Canvas* on = canvas();
+    return &rectLayoutFor(*c, on && on->compact());
+}
+
 void ScrollView::range(Vec2& lo, Vec2& hi) const {
     lo = hi = {};
-    const Node* c = contentNode();
+    const RectLayout* c = contentLayout();
     if (!c) return;
     const Rect v = placement().rect;
-    RectLayout l = c->rect();
+    RectLayout l = *c;
     l.anchoredPosition = {};
     const Rect base = layoutRect(v, l);
     // Content narrower than the viewport sits at its left; wider, it may move until its
@@ -590,30 +599,30 @@ Vec2 ScrollView::clamp(Vec2 p) const {
 }
 
 Vec2 ScrollView::normalizedPosition() const {
-    const Node* c = contentNode();
+    const RectLayout* c = contentLayout();
     if (!c) return {0, 1};
     Vec2 lo, hi;
     range(lo, hi);
-    const Vec2 p = c->rect().anchoredPosition;
+    const Vec2 p = c->anchoredPosition;
     return {hi.x > lo.x ? (hi.x - p.x) / (hi.x - lo.x) : 0.0f,
             hi.y > lo.y ? (hi.y - p.y) / (hi.y - lo.y) : 1.0f};
 }
 
 void ScrollView::setNormalizedPosition(Vec2 n) {
-    Node* c = contentNode();
+    RectLayout* c = contentLayout();
     if (!c) return;
     Vec2 lo, hi;
     range(lo, hi);
-    Vec2 p = c->rect().anchoredPosition;
+    Vec2 p = c->anchoredPosition;
     if (horizontal) p.x = hi.x - std::clamp(n.x, 0.0f, 1.0f) * (hi.x - lo.x);
     if (vertical) p.y = hi.y - std::clamp(n.y, 0.0f, 1.0f) * (hi.y - lo.y);
-    c->setAnchoredPosition(p);
+    c->anchoredPosition = p;
     velocity_ = {};
     refreshScrollbar();
 }
 
 void ScrollView::start() {
-    if (Node* c = contentNode()) c->setAnchoredPosition(clamp(c->rect().anchoredPosition));
+    if (RectLayout* c = contentLayout()) c->anchoredPosition = clamp(c->anchoredPosition);
     refreshScrollbar();
 }
 
@@ -622,26 +631,26 @@ void ScrollView::onPointerDown(PointerEventData&) {
 }  // a touch stops a flick
 
 void ScrollView::onBeginDrag(PointerEventData& e) {
-    Node* c = contentNode();
+    const RectLayout* c = contentLayout();
     if (!isInteractable() || !c || dragging_) return;
     dragging_ = true;
     dragPointer_ = e.pointer;
     // From where the drag starts, not the press: the threshold's pixels do not jump.
     dragStartPointer_ = screenToLocal(e.position);
-    dragStartContent_ = c->rect().anchoredPosition;
+    dragStartContent_ = c->anchoredPosition;
     velocity_ = {};
     moved_ = {};
 }
 
 void ScrollView::onDrag(PointerEventData& e) {
-    Node* c = contentNode();
+    RectLayout* c = contentLayout();
     if (!dragging_ || e.pointer != dragPointer_ || !c) return;
     Vec2 target = dragStartContent_ + (screenToLocal(e.position) - dragStartPointer_);
     if (!horizontal) target.x = dragStartContent_.x;
     if (!vertical) target.y = dragStartContent_.y;
-    const Vec2 before = c->rect().anchoredPosition;
+    const Vec2 before = c->anchoredPosition;
     const Vec2 after = clamp(target);
-    c->setAnchoredPosition(after);
+    c->anchoredPosition = after;
     moved_ += after - before;
     refreshScrollbar();
 }
@@ -656,7 +665,7 @@ void ScrollView::onEndDrag(PointerEventData& e) {
 void ScrollView::update() {
     // Real time: lists in a paused game still scroll.
     const float dt = unscaledDeltaTime();
-    Node* c = contentNode();
+    RectLayout* c = contentLayout();
     if (!c || dt <= 0) return;
     if (dragging_) {
         velocity_ = lerp(velocity_, moved_ / dt, std::min(1.0f, dt * 10));
@@ -667,22 +676,22 @@ void ScrollView::update() {
         velocity_ = {};
         return;
     }
-    const Vec2 next = c->rect().anchoredPosition + velocity_ * dt;
+    const Vec2 next = c->anchoredPosition + velocity_ * dt;
     const Vec2 held = clamp(next);
     // Reaching an end stops the flick there, with no bounce.
     if (held.x != next.x) velocity_.x = 0;
     if (held.y != next.y) velocity_.y = 0;
-    c->setAnchoredPosition(held);
+    c->anchoredPosition = held;
     velocity_ = velocity_ * std::pow(decelerationRate, dt);
     refreshScrollbar();
 }
 
 void ScrollView::refreshScrollbar() {
     Node* bar = scrollbar.get();
-    Node* c = contentNode();
+    const RectLayout* c = contentLayout();
     if (!bar || !c) return;
     const Rect v = placement().rect;
-    const Rect whole = layoutRect(v, c->rect());
+    const Rect whole = layoutRect(v, *c);
     const float shown = whole.height > 0 ? std::min(1.0f, v.height / whole.height) : 1.0f;
     const float from = (1 - shown) * normalizedPosition().y;
     bar->rect().anchorMin.y = from;

@@ -235,6 +235,8 @@ public:
 
 private:
     Node* contentNode() const;
+    // The content's layout in force: its phone layout on a compact canvas when it has one.
+    RectLayout* contentLayout() const;
     // The content's anchored positions that keep it covering the viewport: min and max.
     void range(Vec2& lo, Vec2& hi) const;
     Vec2 clamp(Vec2 p) const;

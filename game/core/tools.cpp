@@ -182,7 +182,12 @@ void Tools::goGuide(int guideNum) {
     if (control) {
         placeGuideOver(*control, step, pressThrough);
     } else {
-        auto at = [](const std::vector<int>& v, std::size_t i) { return i < v.size() ? static_cast<float>(v[i]) : 0.0f; };
+        // A place on the screen rather than a control: the table gives it in the desktop's
+        // 720-unit canvas, so a phone's shorter canvas takes it at its own scale (the first
+        // step's frame around the enemies' way in filled a phone's whole screen).
+        const eng::Canvas* canvas = guideNode ? guideNode->getComponentInParent<eng::Canvas>() : nullptr;
+        const float k = canvas ? canvas->rect().height / eng::Canvas::kReferenceHeight : 1.0f;
+        auto at = [k](const std::vector<int>& v, std::size_t i) { return i < v.size() ? static_cast<float>(v[i]) * k : 0.0f; };
         for (eng::Node* n : {guideButton.get(), guideLight.get()}) {
             if (!n) continue;
             n->setAnchoredPosition({at(step.pos, 0), at(step.pos, 1)});

@@ -29,6 +29,22 @@ eng::Node* panelOf(const eng::Handle<eng::Node>& screen) {
     return s && s->child("panel") ? s->child("panel") : s;
 }
 
+// The rows sit in the panel's scrolled list (one column on a phone).
+eng::Node* curseRow(eng::Node& panel, int id) {
+    return panel.find("list/content/hard" + std::to_string(id));
+}
+
+// A node spanning `share` of its parent's width from the left, or standing at that share:
+// anchors, so the bar's fill and marks follow the bar's laid-out width in either arrangement.
+void spanShare(eng::Node& n, float share) {
+    n.rect().anchorMax.x = share;
+    n.setSize({0, n.rect().size.y});
+}
+void standAtShare(eng::Node& n, float share) {
+    n.rect().anchorMin.x = n.rect().anchorMax.x = share;
+    n.setAnchoredPosition({0, 0});
+}
+
 }  // namespace
 
 void startControl::showCurse() {
@@ -42,7 +58,7 @@ void startControl::showCurse() {
     eng::Node* panel = panelOf(curseScreen_);
     eng::Handle<startControl> self = handleAs<startControl>();
     for (const auto& [id, curse] : tools->curseConfig) {
-        eng::Node* row = panel->child("hard" + std::to_string(id));
+        eng::Node* row = curseRow(*panel, id);
         if (!row) continue;
         setText(row->child("des"), tools->getLocalString("hardDes" + std::to_string(id)));
         if (eng::Node* icon = row->child("icon"))
@@ -102,17 +118,15 @@ void startControl::changeScull(int n) {
     const int from = s == 0 ? 0 : steps[static_cast<std::size_t>(s - 1)];
     const int to = steps[static_cast<std::size_t>(s)];
     eng::Node* bar = panel->child("hardBar");
-    if (bar && bar->child("progress")) {
-        const float width = bar->rect().size.x;
+    if (eng::Node* fill = bar ? bar->child("progress") : nullptr) {
         const float share = hardSetNow == levels ? 1.0f
                                                  : static_cast<float>(scullNum - from) / static_cast<float>(to - from);
-        eng::Node* fill = bar->child("progress");
-        fill->setSize({width * share, fill->rect().size.y});
+        spanShare(*fill, share);
     }
     setText(panel->child("scullNum"), std::to_string(scullNum) + "/" + std::to_string(to));
     setText(panel->child("hardText"), hardText);
     for (const auto& [id, curse] : tools->curseConfig)
-        if (eng::Node* row = panel->child("hard" + std::to_string(id))) refreshCurseRow(*row, id);
+        if (eng::Node* row = curseRow(*panel, id)) refreshCurseRow(*row, id);
     const auto& bonus = tools->constConfig.at(0).hardExpAddRatio;
     const float ratio = hardSetNow > 0 && static_cast<std::size_t>(hardSetNow - 1) < bonus.size()
                             ? bonus[static_cast<std::size_t>(hardSetNow - 1)] * 100
@@ -126,7 +140,7 @@ void startControl::changeScull(int n) {
             if (!mark) break;
             mark->setLocalScale({1, 1, 0});
             mark->setActive(true);
-            mark->setAnchoredPosition({static_cast<float>(j) * 300.0f / static_cast<float>(steps_) - 150, 0});
+            standAtShare(*mark, static_cast<float>(j) / static_cast<float>(steps_));
         }
     }
 }

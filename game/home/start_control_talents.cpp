@@ -24,6 +24,11 @@ void setText(eng::Node* n, const std::string& text) {
     if (auto* label = labelOf(n)) label->setText(text);
 }
 
+// The rows sit in the panel's scrolled list (one column on a phone).
+eng::Node* talentRow(eng::Node& panel, int id) {
+    return panel.find("list/content/talent" + std::to_string(id));
+}
+
 }  // namespace
 
 std::string startControl::bonusText(float perLevel, int level, int showType) {
@@ -46,7 +51,7 @@ void startControl::showTalent() {
     eng::Handle<startControl> self = handleAs<startControl>();
     eng::Handle<eng::Node> screenHandle = screen->handle();
     for (const auto& [id, talent] : tools->talentConfig) {
-        eng::Node* row = panel->child("talent" + std::to_string(id));
+        eng::Node* row = talentRow(*panel, id);
         if (!row) continue;
         setText(row->child("des"), tools->getLocalString("talentDes" + std::to_string(id)));
         if (eng::Node* icon = row->child("icon"))
@@ -95,7 +100,7 @@ void startControl::refreshTalentRow(eng::Node& row, int id) {
 void startControl::refreshTalentRows(eng::Node& screen) {
     eng::Node* panel = screen.child("panel") ? screen.child("panel") : &screen;
     for (const auto& [id, talent] : tools->talentConfig)
-        if (eng::Node* row = panel->child("talent" + std::to_string(id))) refreshTalentRow(*row, id);
+        if (eng::Node* row = talentRow(*panel, id)) refreshTalentRow(*row, id);
 }
 
 void startControl::buyTalent(eng::Node& screen, int id) {

@@ -4,6 +4,8 @@
 // with the screen, the label and the language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,9 +127,15 @@ protected:
     std::unique_ptr<app::App> game;
     game::startControl* sc = nullptr;
 
-    // A returning player on the home screen, the title gone.
-    void openHome(const std::function<void(eng::Store&)>& prepare = {}) {
+    // A returning player on the home screen, the title gone; on a phone (844x390 at a pixel
+    // ratio of 3) when asked.
+    void openHome(const std::function<void(eng::Store&)>& prepare = {}, bool phone = false) {
         app::Options o = test::pictureOptions(dir.path(), 5);
+        if (phone) {
+            o.width = 844;
+            o.height = 390;
+            o.pixelRatio = 3;
+        }
         test::returningPlayer(o, [&](eng::Store& store) {
             store.save("guideStep", std::int32_t{3});
             if (prepare) prepare(store);
@@ -183,9 +191,9 @@ TEST_F(LabelFit, TheHomeScreensPanels) {
         {"setting", [this] { sc->showSettingButton(); }, {}},
         {"talentNode",
          [this] { sc->showTalent(); },
-         {{"panel/talent0/level",
+         {{"panel/list/content/talent0/level",
            [](const std::string& l) { return std::vector{local(l, "uiTalentLevel") + "10/10"}; }},
-          {"panel/talent0/add/num", [](const std::string& l) { return std::vector{local(l, "levelFull"), std::string("99999")}; }}}},
+          {"panel/list/content/talent0/add/num", [](const std::string& l) { return std::vector{local(l, "levelFull"), std::string("99999")}; }}}},
         {"curseNode", [this] { sc->showCurse(); }, {}},
         {"achieveNode", [this] { sc->showAchieve(); }, {}},
         {"chooseStartSkillNode", [this] { sc->showChooseStartSkill([](const auto&) {}); }, {}},
@@ -198,6 +206,79 @@ TEST_F(LabelFit, TheHomeScreensPanels) {
         expectKeyedLabelsFit(*game, screen, s.name);
         expectFilledLabelsFit(*game, screen, s.name, s.filled);
         game->scene().destroy(screen);
+        frames(2);
+    }
+}
+
+// Every row of the talents and the curses with its own description in each language, its
+// value and level at the top level, and its button's longest caption: inside their boxes and
+// clear of the buttons beside them, on a desktop and on a phone (one scrolled column there,
+// where the long descriptions overlapped the row above).
+TEST_F(LabelFit, TheTalentAndCurseRowsAtBothSizes) {
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "desktop");
+        game.reset();
+        openHome({}, phone);
+        const game::Tools& hub = *game::Tools::tools;
+        sc->showTalent();
+        frames(2);
+        eng::Node* talents = opened("talentNode").find("panel/list/content");
+        ASSERT_NE(talents, nullptr);
+        int dearest = 0;
+        for (const auto& [id, t] : hub.talentConfig)
+            for (const int c : t.cost) dearest = std::max(dearest, c);
+        for (const auto& [id, t] : hub.talentConfig) {
+            eng::Node* row = talents->child("talent" + std::to_string(id));
+            ASSERT_NE(row, nullptr) << id;
+            const std::string top = std::to_string(t.cost.size());
+            for (const char* language : kLanguages) {
+                const std::string what = "talent" + std::to_string(id) + " in " + language;
+                expectFits(*game, *row->child("des")->getComponent<eng::Label>(),
+                           local(language, "talentDes" + std::to_string(id)), what + " des");
+                expectFits(*game, *row->child("level")->getComponent<eng::Label>(),
+                           local(language, "uiTalentLevel") + top + "/" + top, what + " level");
+                for (const std::string& price : {local(language, "levelFull"), std::to_string(dearest)})
+                    expectFits(*game, *row->find("add/num")->getComponent<eng::Label>(), price, what + " price");
+            }
+            expectFits(*game, *row->child("num")->getComponent<eng::Label>(),
+                       game::startControl::bonusText(t.dataPerLevel, static_cast<int>(t.cost.size()), t.showType),
+                       "talent" + std::to_string(id) + " value");
+        }
+        game->scene().destroy(opened("talentNode"));
+        frames(2);
+
+        sc->showCurse();
+        frames(2);
+        eng::Node* curses = opened("curseNode").find("panel/list/content");
+        ASSERT_NE(curses, nullptr);
+        for (const auto& [id, c] : hub.curseConfig) {
+            eng::Node* row = curses->child("hard" + std::to_string(id));
+            ASSERT_NE(row, nullptr) << id;
+            for (const char* language : kLanguages)
+                expectFits(*game, *row->child("des")->getComponent<eng::Label>(),
+                           local(language, "hardDes" + std::to_string(id)),
+                           "hard" + std::to_string(id) + " des in " + language);
+            expectFits(*game, *row->child("num")->getComponent<eng::Label>(),
+                       game::startControl::bonusText(c.dataEveryLevel, c.maxLevel, c.showType),
+                       "hard" + std::to_string(id) + " value");
+            expectFits(*game, *row->find("add/num")->getComponent<eng::Label>(), "MAX", "hard" + std::to_string(id) + " add");
+        }
+        // The line over the list: the difficulty, the skulls' count and the experience's bonus.
+        eng::Node& panel = *opened("curseNode").child("panel");
+        const auto& bonus = hub.constConfig.at(0).hardExpAddRatio;
+        const int levels = static_cast<int>(hub.constConfig.at(0).hardScullStep.size());
+        char best[32];
+        std::snprintf(best, sizeof best, "%.7g", bonus.empty() ? 0.0 : static_cast<double>(*std::max_element(bonus.begin(), bonus.end()) * 100));
+        const int most = hub.constConfig.at(0).hardScullStep.empty() ? 0 : hub.constConfig.at(0).hardScullStep.back();
+        for (const char* language : kLanguages) {
+            expectFits(*game, *panel.child("hardText")->getComponent<eng::Label>(),
+                       local(language, "hard") + std::to_string(levels + 1), std::string("hardText in ") + language);
+            expectFits(*game, *panel.child("expUpNum")->getComponent<eng::Label>(),
+                       local(language, "get") + "+" + best + "%", std::string("expUpNum in ") + language);
+        }
+        expectFits(*game, *panel.child("scullNum")->getComponent<eng::Label>(),
+                   std::to_string(most) + "/" + std::to_string(most), "scullNum");
+        game->scene().destroy(opened("curseNode"));
         frames(2);
     }
 }

@@ -1,16 +1,18 @@
 // The interface on a phone (844x390 CSS pixels at a pixel ratio of 3) and in a 1080p window,
 // in each of the four languages: text at least 12 CSS pixels, every control on the phone at
 // least 44 CSS pixels a side, the battle's controls clear of the field's middle and wholly on
-// the screen, and a boss's bar and name on the screen. The pictures (the home, the tutorial,
-// the skill choice, the ally offer, the results and the settings) are kept with
-// IDOLGUARD_KEEP_SHOTS for looking at, at 1280x720 too.
+// the screen, and a boss's bar and name on the screen. The pictures (the home, its talents and
+// curses, the tutorial, the skill choice, the ally offer, the results and the settings) are kept
+// with IDOLGUARD_KEEP_SHOTS for looking at, at 1280x720 too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -247,6 +249,54 @@ void expectOnScreen(Phone& p, eng::Node& root, const std::string& where) {
     });
 }
 
+// A panel's scrolled list of rows (talents, curses): no two rows overlap, and scrolled to its
+// end the last row comes wholly into the view, above the panel's bottom.
+void expectAListThatScrollsToItsEnd(Phone& p, eng::Node& panel, const std::string& where) {
+    eng::Node* list = panel.find("list");
+    ASSERT_NE(list, nullptr) << where;
+    auto* scroll = list->getComponent<eng::ScrollView>();
+    ASSERT_NE(scroll, nullptr) << where;
+    eng::Node* content = list->child("content");
+    ASSERT_TRUE(content && content->childCount() > 0) << where;
+    std::vector<eng::Rect> rows;
+    for (const auto& row : content->children()) rows.push_back(test::onScreen(*p.game, *row));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = i + 1; j < rows.size(); ++j)
+            EXPECT_FALSE(test::overlap(rows[i], rows[j])) << where << ": " << content->child(i)->name() << " over "
+                                                          << content->child(j)->name();
+    scroll->setNormalizedPosition({0, 0});
+    const eng::Rect view = test::onScreen(*p.game, *list);
+    const eng::Rect last = test::onScreen(*p.game, *content->children().back());
+    EXPECT_TRUE(test::inside(view, last)) << where << ": the last row out of the scrolled view";
+    EXPECT_TRUE(test::inside(test::onScreen(*p.game, panel), view)) << where << ": the list out of its panel";
+    scroll->setNormalizedPosition({0, 1});
+}
+
+// The skull bar's fill and tick marks at their shares of the bar as it is laid out (the marks
+// were placed for a 300-unit bar whatever its width).
+void expectTheSkullBarSpansItsWidth(Phone& p, eng::Node& panel) {
+    const game::startControl& home = p.home();
+    const std::vector<int>& steps = game::Tools::tools->constConfig.at(0).hardScullStep;
+    ASSERT_FALSE(steps.empty());
+    const int s = std::min<int>(home.hardSetNow, static_cast<int>(steps.size()) - 1);
+    const int from = s == 0 ? 0 : steps[static_cast<std::size_t>(s - 1)];
+    const int span = steps[static_cast<std::size_t>(s)] - from;
+    const float share = home.hardSetNow >= static_cast<int>(steps.size())
+                            ? 1.0f
+                            : static_cast<float>(home.scullNum - from) / static_cast<float>(span);
+    const eng::Rect bar = test::onScreen(*p.game, *panel.find("hardBar"));
+    const eng::Rect fill = test::onScreen(*p.game, *panel.find("hardBar/progress"));
+    EXPECT_NEAR(fill.x, bar.x, 0.5f);
+    EXPECT_NEAR(fill.width, bar.width * share, 0.5f);
+    const eng::Node& line = *panel.find("hardBar/line");
+    ASSERT_EQ(line.childCount(), static_cast<std::size_t>(span - 1));
+    for (std::size_t j = 0; j < line.childCount(); ++j) {
+        const eng::Rect mark = test::onScreen(*p.game, *line.child(j));
+        EXPECT_NEAR(mark.x + mark.width / 2, bar.x + bar.width * static_cast<float>(j + 1) / static_cast<float>(span), 0.5f)
+            << "mark " << j + 1;
+    }
+}
+
 // The panels a run opens over the field and the home's start-skill screen: readable,
 // fingertip-sized and wholly on the screen (the cards ran off both sides of a phone).
 TEST_P(PhoneRules, TheChoicesFitTheScreen) {
@@ -273,8 +323,9 @@ TEST_P(PhoneRules, TheChoicesFitTheScreen) {
     p.keepShot("rules_skill_choice");
 }
 
-// The home's panels, each opened by its button: talents, achievements, the draw's results (ten
-// skills) and the question whether to go on with a saved run.
+// The home's panels, each opened by its button: talents, curses, achievements, the draw's
+// results (ten skills) and the question whether to go on with a saved run. The talents' and the
+// curses' rows are one scrolled column on a phone.
 TEST_P(PhoneRules, TheHomePanelsFitTheScreen) {
     Phone p(GetParam());
     if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
@@ -290,7 +341,7 @@ TEST_P(PhoneRules, TheHomePanelsFitTheScreen) {
         EXPECT_TRUE(test::wholeOnScreen(*p.game, test::onScreen(*p.game, *n))) << control;
         expectOnScreen(p, *n, "the home");
     }
-    auto check = [&](const char* button, const char* panel) {
+    auto check = [&](const char* button, const char* panel, const std::function<void(eng::Node&)>& more = {}) {
         SCOPED_TRACE(panel);
         if (button) {
             ASSERT_TRUE(test::tap(*p.game, *ui->find(button), button));
@@ -300,11 +351,18 @@ TEST_P(PhoneRules, TheHomePanelsFitTheScreen) {
         ASSERT_NE(opened, nullptr) << panel;
         expectPhoneRules(p, *opened, panel);
         expectOnScreen(p, *opened, panel);
+        if (more) more(*opened->child("panel"));
         p.keepShot(std::string("rules_") + panel);
         p.game->scene().destroy(*opened);
         p.frames(2);
     };
-    check("talentButton", "talentNode");
+    check("talentButton", "talentNode", [&](eng::Node& panel) { expectAListThatScrollsToItsEnd(p, panel, "talents"); });
+    // Seven skulls of the second level's span, so the bar shows a part filled and its marks.
+    p.home().scullNum = 7;
+    check("hardButton", "curseNode", [&](eng::Node& panel) {
+        expectAListThatScrollsToItsEnd(p, panel, "curses");
+        expectTheSkullBarSpansItsWidth(p, panel);
+    });
     check("achieveButton", "achieveNode");
     p.home().stoneNum = 20;
     ASSERT_TRUE(test::tap(*p.game, *ui->child("startButton"), "the start button"));
@@ -343,13 +401,28 @@ TEST_P(PhoneRules, TheSettingsFitTheScreen) {
     p.keepShot("rules_battle_settings");
 }
 
-// The tutorial's talk over the introductory battle and the talk box of the home.
+// The tutorial's talk over the introductory battle and the talk box of the home. A step that
+// frames a place on the screen (the enemies' way in) frames the same share of the screen at
+// every size (on a phone it filled the whole screen).
 TEST_P(PhoneRules, TheTalksFitTheScreen) {
     Phone p(GetParam(), 1);
     if (!p.game->hasPicture()) GTEST_SKIP() << "no GL on this machine";
     p.frames(3);
     p.home().createBattle({}, false);
     p.frames(120);
+    {
+        const game::Tools& hub = *game::Tools::tools;
+        const auto step = hub.guideConfig.find(hub.guideNow());
+        ASSERT_NE(step, hub.guideConfig.end());
+        ASSERT_TRUE(step->second.attachUI.empty() && step->second.size.size() == 2) << "a step framing a place";
+        const eng::Rect light = test::onScreen(*p.game, *hub.guideLight);
+        const eng::Rect picture = test::onScreen(*p.game, *p.game->scene().find("commonCanvas"));
+        const float perUnit = picture.height / 720;  // the table's canvas units on this screen
+        EXPECT_NEAR(light.height, static_cast<float>(step->second.size[1]) * perUnit, 1.0f);
+        EXPECT_NEAR(light.width, static_cast<float>(step->second.size[0]) * perUnit, 1.0f);
+        EXPECT_NEAR(light.y + light.height / 2 - (picture.y + picture.height / 2),
+                    static_cast<float>(step->second.pos[1]) * perUnit, 1.0f);
+    }
     for (const char* box : {"commonCanvas/guideNode/guideTalkNode", "homeCanvas/talkNode"}) {
         eng::Node* n = p.game->scene().find(box);
         ASSERT_NE(n, nullptr) << box;
@@ -412,8 +485,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PhoneRules, ::testing::ValuesIn(cases(false)), c
 class ScreensToLookAt : public ::testing::TestWithParam<Case> {};
 
 // The screens a player meets, in every language at every size, for looking at: the home, the
-// tutorial's first talk over its battle, the skill choice, the ally offer, the results and the
-// settings.
+// talents and the curses (their lists scrolled to the top and to the end), the tutorial's first
+// talk over its battle, the skill choice, the ally offer, the results and the settings.
 TEST_P(ScreensToLookAt, TheHomeTutorialChoicesAndSettings) {
     {
         Phone p(GetParam(), 1);
@@ -426,6 +499,24 @@ TEST_P(ScreensToLookAt, TheHomeTutorialChoicesAndSettings) {
     Phone p(GetParam());
     p.frames(4 * 60);
     p.keepShot("home");
+    p.home().scullNum = 7;
+    for (const char* panel : {"talentNode", "curseNode"}) {
+        if (std::string_view(panel) == "talentNode") p.home().showTalent();
+        else p.home().showCurse();
+        p.frames(30);
+        eng::Node* opened = p.home().UIParent->find(panel);
+        ASSERT_NE(opened, nullptr) << panel;
+        p.keepShot(panel);
+        // On a phone the list is longer than its view: its middle and its end too.
+        if (auto* scroll = opened->getComponentInChildren<eng::ScrollView>(); scroll && p.c.screen.phone)
+            for (const auto& [at, name] : {std::pair{0.5f, "_middle"}, std::pair{0.0f, "_end"}}) {
+                scroll->setNormalizedPosition({0, at});
+                p.frames(1);
+                p.keepShot(panel + std::string(name));
+            }
+        p.game->scene().destroy(*opened);
+        p.frames(2);
+    }
     eng::Node* settings = p.game->scene().find("homeCanvas/UIParent/settingButton");
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(test::tap(*p.game, *settings, "the settings button"));

@@ -26,6 +26,8 @@
 #include "engine/text/font.h"
 #include "engine/text/utf8.h"
 #include "engine/time/tween.h"
+#include "engine/ui/compact_rect.h"
+#include "engine/ui/interface_scale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -591,6 +593,27 @@ TEST_F(UiTest, TextIsDrawnAtWholePixelsPerFontPixel) {
         scene.destroy(root);
         frame();
     }
+}
+
+// A label drawn before one whose new characters double the font's atlas page: its glyph still
+// samples its own pixels in the picture (it took the page's old height, and a panel's first
+// picture lost its title and garbled its labels).
+TEST_F(UiTest, GlyphsDrawnBeforeTheirPageGrowsStillFindTheirPixels) {
+    Node& root = canvas();
+    Label& first = box(root, "first", {10, 600, 200, 40}, false).addComponent<Label>();
+    first.text = "A";
+    Label& many = box(root, "many", {10, 10, 1200, 500}, false).addComponent<Label>();
+    for (char32_t c = 0x4e00; c < 0x4e00 + 200; ++c) eng::appendUtf8(many.text, c);  // more than a first page holds
+    const std::size_t pages = font.pageCount();
+    const std::uint64_t grown = font.pageGrowths();
+    const auto lists = eng::buildCanvasDrawLists(scene, input.screenSize());
+    ASSERT_GT(font.pageGrowths(), grown) << "the test needs a page to grow while drawing";
+    EXPECT_EQ(font.pageCount(), std::max<std::size_t>(pages, 1));
+    ASSERT_EQ(lists.size(), 1u);
+    const DrawQuad& a = lists[0].list->quads().front();
+    const Rect uv = font.uvOf(font.glyph('A', eng::FontFace::standard));
+    EXPECT_NEAR(a.v[3].uv.y, uv.y, 1e-6f);  // the top-left corner's row
+    EXPECT_NEAR(a.v[0].uv.y, uv.y + uv.height, 1e-6f);
 }
 
 // On a phone a finger finds a small control within 44 CSS pixels around its centre, over a
@@ -1283,6 +1306,45 @@ TEST_F(UiTest, ScrollViewWithoutInertiaStopsAtTheReleaseAndShowsItsPlace) {
     EXPECT_EQ(content.rect().anchoredPosition.y, 400);
     EXPECT_NEAR(bar.rect().anchorMin.y, 0, 1e-5);
     EXPECT_NEAR(bar.rect().anchorMax.y, 1.0f / 3, 1e-5);
+}
+
+// On a phone the content scrolls in its own phone layout (its CompactRect): a list of rows laid
+// out over the desktop's panel (content as large as the view: nothing to scroll) is a taller
+// column there, dragged in that layout, while the desktop's stays as it was.
+TEST_F(UiTest, ScrollViewScrollsAContentLaidOutForThePhoneInThatLayout) {
+    eng::InterfaceScale phone;
+    phone.compact = true;
+    phone.referenceHeight = eng::kCompactReferenceHeight;
+    scene.setService<eng::InterfaceScale>(&phone);
+    input.setScreenSize({569, 320});  // one pixel a unit
+    Node& root = canvas();
+    Node& view = box(root, "view", {100, 100, 300, 200});
+    auto& scroll = view.addComponent<eng::ScrollView>();
+    scroll.inertia = false;
+    Node& content = fill(view, "content");
+    auto& tall = content.addComponent<eng::CompactRect>();
+    tall.layout.anchorMin = {0, 1};
+    tall.layout.anchorMax = {1, 1};
+    tall.layout.pivot = {0.5f, 1};
+    tall.layout.size = {0, 600};
+    frame();
+    EXPECT_EQ(placed(content), (Rect{100, -300, 300, 600}));  // its top at the view's
+
+    path({{250, 110}, {250, 130}, {250, 160}, {250, 190}});
+    EXPECT_NEAR(tall.layout.anchoredPosition.y, 60, 1e-3);
+    EXPECT_EQ(content.rect().anchoredPosition, Vec2{});  // the desktop's layout untouched
+    EXPECT_NEAR(placed(content).y, -240, 1e-3);
+    scroll.setNormalizedPosition({0, 0});
+    EXPECT_NEAR(tall.layout.anchoredPosition.y, 400, 1e-3);
+    EXPECT_NEAR(scroll.normalizedPosition().y, 0, 1e-6);
+
+    phone.compact = false;  // the same list on a desktop: as large as its view, it stays put
+    phone.referenceHeight = eng::Canvas::kReferenceHeight;
+    input.setScreenSize({1280, 720});
+    frame();
+    path({{250, 110}, {250, 130}, {250, 160}, {250, 190}});
+    EXPECT_EQ(content.rect().anchoredPosition, Vec2{});
+    EXPECT_EQ(placed(content), (Rect{100, 100, 300, 200}));
 }
 
 // --- Back and templates ----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "support/battle.h"
+#include "support/taps.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ protected:
     eng::Node* screen(const char* name) {
         eng::Node* s = sc->UIParent->child(name);
         return s ? s->child("panel") : nullptr;
+    }
+    // The screen's rows, in its scrolled list.
+    eng::Node* rows(const char* name) {
+        eng::Node* panel = screen(name);
+        return panel ? panel->find("list/content") : nullptr;
     }
     std::string text(eng::Node* root, const std::string& path) {
         eng::Node* n = root ? root->find(path) : nullptr;
@@ -51,7 +57,7 @@ TEST_F(Meta, BuyingTalentsUntilTheyAreFull) {
     sc->talentLevel.at(0) = 2;
     sc->expNum = 450;
     sc->showTalent();
-    eng::Node* panel = screen("talentNode");
+    eng::Node* panel = rows("talentNode");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(text(panel, "talent0/add/num"), "400");
     button(panel, "talent0/add")->onClick.invoke();
@@ -106,7 +112,7 @@ TEST_F(Meta, SkullsReachOnlyOneLevelAboveTheBestWon) {
         sc->scullNum = c.skulls;
         sc->scullLevel.at(1) = 0;
         sc->showCurse();
-        eng::Node* panel = screen("curseNode");
+        eng::Node* panel = rows("curseNode");
         ASSERT_NE(panel, nullptr);
         button(panel, "hard1/add")->onClick.invoke();
         EXPECT_EQ(sc->scullLevel.at(1) == 1, c.added);
@@ -141,7 +147,21 @@ TEST_F(Meta, TheSkullBarShowsTheCurrentLevelsSpan) {
         EXPECT_EQ(text(panel, "scullNum"), c.count);
         EXPECT_EQ(text(panel, "hardText"), hub->getLocalString("hard") + std::to_string(c.hard + 1));
         EXPECT_EQ(panel->find("hardBar/line")->childCount(), c.ticks);
-        EXPECT_NEAR(panel->find("hardBar/progress")->rect().size.x, 300 * c.share, 1e-3);
+        // Laid out on the desktop's 300-unit bar: the fill and the marks at their shares of it
+        // (the home is shown for that: the profile alone does not show it).
+        for (eng::Node* up = panel; up; up = up->parent()) up->setActive(true);
+        const eng::Rect bar = test::onScreen(*game, *panel->find("hardBar"));
+        EXPECT_NEAR(bar.width, 300, 1e-3);
+        const eng::Rect fill = test::onScreen(*game, *panel->find("hardBar/progress"));
+        EXPECT_NEAR(fill.x, bar.x, 1e-3);
+        EXPECT_NEAR(fill.width, 300 * c.share, 1e-3);
+        const eng::Node& line = *panel->find("hardBar/line");
+        for (std::size_t j = 0; j < line.childCount(); ++j) {
+            const eng::Rect mark = test::onScreen(*game, *line.child(j));
+            const float ticks = static_cast<float>(c.ticks + 1);
+            EXPECT_NEAR(mark.x + mark.width / 2 - (bar.x + bar.width / 2),
+                        static_cast<float>(j + 1) * 300 / ticks - 150, 1e-3) << "mark " << j + 1;
+        }
         scene().destroy(*sc->UIParent->child("curseNode"));
         frames(1);
     }
@@ -154,13 +174,13 @@ TEST_F(Meta, LoweringACurseLowersTheDifficultyAtOnce) {
     sc->scullLevel.at(0) = 5;
     sc->showCurse();
     EXPECT_EQ(sc->hardSetNow, 1);
-    button(screen("curseNode"), "hard0/min")->onClick.invoke();
+    button(rows("curseNode"), "hard0/min")->onClick.invoke();
     EXPECT_EQ(sc->scullNum, 4);
     EXPECT_EQ(sc->hardSetNow, 0);
     EXPECT_EQ(sc->hardCompleteNow, 2);
     EXPECT_EQ(game->store().load<std::int32_t>("hardSetNow"), 0);
-    EXPECT_TRUE(button(screen("curseNode"), "hard0/add")->interactable);
-    EXPECT_FALSE(button(screen("curseNode"), "hard1/min")->interactable);
+    EXPECT_TRUE(button(rows("curseNode"), "hard0/add")->interactable);
+    EXPECT_FALSE(button(rows("curseNode"), "hard1/min")->interactable);
 }
 
 }  // namespace
