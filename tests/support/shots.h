@@ -28,9 +28,11 @@ inline app::Options pictureOptions(const std::filesystem::path& dir, std::uint32
 }
 
 inline void keep(const std::filesystem::path& shot) {
-    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir)
+    if (const char* dir = std::getenv("IDOLGUARD_KEEP_SHOTS"); dir && *dir) {
+        std::filesystem::create_directories(dir);  // a folder named for looking at need not exist yet
         std::filesystem::copy_file(shot, std::filesystem::path(dir) / shot.filename(),
                                    std::filesystem::copy_options::overwrite_existing);
+    }
 }
 
 // A player who has played before: a first start makes the profile (and would begin the
