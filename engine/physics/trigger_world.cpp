@@ -1,9 +1,11 @@
 #include "engine/physics/trigger_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -157,8 +159,11 @@ void TriggerWorld::add(Collider& c) {
     p.node = &c.node();
     ++p.generation;
     p.contactCount = 0;
-    p.tag = p.node->tag();
-    p.tagId = intern(p.tag);
+    p.tagVersion = p.node->tagVersion();
+    p.tagId = intern(p.node->tag());
+    // Only the plain circle: a type derived from it may place itself otherwise.
+    p.circle = typeid(c) == typeid(CircleCollider) ? static_cast<const CircleCollider*>(&c) : nullptr;
+    p.axisScale = -1;
     placed_[slot].kind = shapes::Kind::none;  // placed at the next step
     c.world_ = this;
     c.slot_ = slot;
@@ -228,15 +233,17 @@ void TriggerWorld::placeAll() {
         shapes::Placed& out = placed_[slot];
         out.kind = shapes::Kind::none;
         if (!p.collider) continue;
-        // Tags change at run time (a projectile is tagged after it is made): compare the
-        // string, which is short, and look the id up only when it changed.
-        const std::string& tag = p.node->tag();
-        if (tag != p.tag) {
-            p.tag = tag;
-            p.tagId = intern(tag);
+        // Tags change at run time (a projectile is tagged after it is made): the id is looked
+        // up again only when the node's tag version moved.
+        if (p.node->tagVersion() != p.tagVersion) {
+            p.tagVersion = p.node->tagVersion();
+            p.tagId = intern(p.node->tag());
         }
-        const std::size_t firstPoint = points_.size();
-        if (!p.collider->place(p.node->worldMatrix(), out, points_)) {
+        const Affine2& world = p.node->worldMatrix();
+        if (p.circle) {
+            placeCircle(p, world, out);
+        } else if (const std::size_t firstPoint = points_.size();
+                   !p.collider->place(world, out, points_)) {
             out.kind = shapes::Kind::none;
             points_.resize(firstPoint);
             continue;
@@ -249,6 +256,22 @@ void TriggerWorld::placeAll() {
         }
         ++stats_.colliders;
     }
+}
+
+void TriggerWorld::placeCircle(Proxy& p, const Affine2& world, shapes::Placed& out) {
+    // CircleCollider::place, with the scale's square roots kept while the node only moves.
+    if (!(p.axisScale >= 0) || std::bit_cast<std::uint32_t>(world.a) != std::bit_cast<std::uint32_t>(p.linear[0]) ||
+        std::bit_cast<std::uint32_t>(world.b) != std::bit_cast<std::uint32_t>(p.linear[1]) ||
+        std::bit_cast<std::uint32_t>(world.c) != std::bit_cast<std::uint32_t>(p.linear[2]) ||
+        std::bit_cast<std::uint32_t>(world.d) != std::bit_cast<std::uint32_t>(p.linear[3])) {
+        p.linear[0] = world.a;
+        p.linear[1] = world.b;
+        p.linear[2] = world.c;
+        p.linear[3] = world.d;
+        p.axisScale = world.maxAxisScale();
+    }
+    const CircleCollider& c = *p.circle;
+    shapes::placeCircle(out, world.apply(c.offset), c.radius * p.axisScale);
 }
 
 void TriggerWorld::findPairs() {

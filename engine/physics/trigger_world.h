@@ -24,6 +24,7 @@
 
 namespace eng {
 
+class CircleCollider;
 class Collider;
 class Component;
 class Node;
@@ -80,8 +81,13 @@ private:
         Node* node = nullptr;
         std::uint32_t generation = 0;  // bumped at every join, so stale events are dropped
         std::uint32_t contactCount = 0;
-        std::string tag;  // the node's tag when its id was last looked up
+        std::uint32_t tagVersion = 0;  // the node's tag version when its id was last looked up
         TagId tagId = 0;
+        // A circle, placed without the virtual call; the largest axis scale of the linear
+        // part of the matrix it was last worked out for (kept while the node only moves).
+        const CircleCollider* circle = nullptr;
+        float linear[4] = {0, 0, 0, 0};
+        float axisScale = -1;
     };
     struct Contact {
         std::uint64_t key;  // lower slot in the high half
@@ -113,6 +119,7 @@ private:
     void remove(Collider& c, bool deliverEnds);
 
     void placeAll();
+    void placeCircle(Proxy& p, const Affine2& world, shapes::Placed& out);
     void findPairs();
     void findPairsHashed();
     void findPairsDense(const CellSpan& grid);
