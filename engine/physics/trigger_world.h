@@ -104,13 +104,6 @@ private:
         std::uint32_t slot;
         TagId tag;
     };
-    // An entry of the dense grid: what the pair tests of a cell read, side by side.
-    struct GridEntry {
-        shapes::Aabb bounds;
-        std::int32_t minX, minY;  // the collider's lower-left cell
-        std::uint32_t slot;
-        TagId tag;
-    };
     struct CellSpan {
         std::int32_t x0, y0, x1, y1;
     };
@@ -124,7 +117,9 @@ private:
     void findPairsHashed();
     void findPairsDense(const CellSpan& grid);
     void pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::int32_t x, std::int32_t y);
-    void pairsAcross(std::uint32_t i, std::uint32_t from, std::uint32_t to, std::int32_t x, std::int32_t y);
+    void pairsAcross(const std::uint32_t* slots, std::uint32_t i, std::uint32_t from, std::uint32_t to,
+                     std::int32_t x, std::int32_t y);
+    void testOwnedPair(std::uint32_t s, std::uint32_t t, std::int32_t x, std::int32_t y);
     void pairsInCell(std::uint32_t begin, std::uint32_t end);
     void testCellPair(const CellEntry& e, const CellEntry& f);
     void testPair(std::uint32_t s, std::uint32_t t);
@@ -161,9 +156,10 @@ private:
     std::vector<std::int32_t> cellMinX_, cellMinY_;  // by slot: the pair's owning cell
     std::vector<shapes::Aabb> bounds_;               // by slot: the placed bounds, packed
     std::vector<CellSpan> spans_;                    // by slot: the cells its bounds cover
-    std::vector<GridEntry> gridEntries_, gridSorted_;
-    std::vector<std::uint32_t> cellStart_, tagStart_;
-    // The binned entries' bounds as separate arrays, read without branches by the pair tests.
+    std::vector<TagId> tags_;  // by slot: the tag's id, packed
+    // The dense grid: the gridded slots by tag, then by cell (tags together within a cell).
+    std::vector<std::uint32_t> tagStart_, byTag_, cellStart_, cellSlots_;
+    // A crowded cell's bounds as separate arrays, read without branches by the pair tests.
     std::vector<float> binMinX_, binMinY_, binMaxX_, binMaxY_;
     std::vector<std::uint32_t> hits_;
     std::vector<std::uint64_t> keyScratch_;
