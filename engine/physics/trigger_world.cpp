@@ -259,6 +259,10 @@ void TriggerWorld::placeAll() {
         }
         ++stats_.colliders;
     }
+    // The polygons' edge normals once for the step, not again for every pair tested.
+    normals_.resize(points_.size());
+    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot)
+        if (placed_[slot].kind == shapes::Kind::polygon) shapes::edgeNormals(placed_[slot], points_.data(), normals_.data());
 }
 
 void TriggerWorld::placeCircle(Proxy& p, const Affine2& world, shapes::Placed& out) {
@@ -546,7 +550,7 @@ void TriggerWorld::testShapes(std::uint32_t s, std::uint32_t t) {
     if (pa.node == pb.node) return;  // a node's own colliders never touch each other
     if (!allowed(pa.tagId, pb.tagId)) return;
     ++stats_.candidatePairs;
-    if (shapes::overlap(a, b, points_.data())) overlapping_.push_back(pairKey(s, t));
+    if (shapes::overlap(a, b, points_.data(), normals_.data())) overlapping_.push_back(pairKey(s, t));
 }
 
 void TriggerWorld::sortOverlapping() {

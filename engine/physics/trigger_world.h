@@ -146,6 +146,7 @@ private:
     std::vector<Proxy> proxies_;
     std::vector<shapes::Placed> placed_;  // by slot
     std::vector<Vec2> points_;            // polygon points of the step
+    std::vector<Vec2> normals_;           // their edges' unit normals, beside them
     std::vector<std::uint32_t> freeSlots_;
     std::size_t liveColliders_ = 0;
 
