@@ -71,7 +71,10 @@ struct Affine2 {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     static Affine2 trs(Vec2 t, float degrees, Vec2 s) {
-        const float cs = std::cos(degrees * kDegToRad), sn = std::sin(degrees * kDegToRad);
+        return fromCosSin(t, std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad), s);
+    }
+    // trs with the rotation's cosine and sine already taken.
+    static constexpr Affine2 fromCosSin(Vec2 t, float cs, float sn, Vec2 s) {
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }
     constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }

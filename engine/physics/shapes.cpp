@@ -63,13 +63,20 @@ bool separatedOn(Vec2 axis, const Polygon& a, const Polygon& b) {
     return aHi + kSlop < bLo || bHi + kSlop < aLo;
 }
 
+// The unit normal of edge i, or {0, 0} for an edge of no length.
+Vec2 edgeNormal(const Polygon& p, int i) {
+    const Vec2 edge = nextVertex(p, i) - vertex(p, i);
+    const float len = edge.length();
+    if (len == 0) return {0, 0};
+    return {-edge.y / len, edge.x / len};
+}
+
 // Separating axes: the normals of the edges of `of` (both polygons solid).
 bool separatedByEdgesOf(const Polygon& of, const Polygon& a, const Polygon& b) {
     for (int i = 0; i < of.count; ++i) {
-        const Vec2 edge = nextVertex(of, i) - vertex(of, i);
-        const float len = edge.length();
-        if (len == 0) continue;
-        if (separatedOn({-edge.y / len, edge.x / len}, a, b)) return true;
+        const Vec2 axis = of.normals ? of.normals[i] : edgeNormal(of, i);
+        if (axis.x == 0 && axis.y == 0) continue;  // a unit normal is never both
+        if (separatedOn(axis, a, b)) return true;
     }
     return false;
 }
@@ -334,11 +341,17 @@ void placePolygon(Placed& out, std::vector<Vec2>& points, std::uint32_t first) {
     out.bounds = bounds(polygonOf(out, points.data()));
 }
 
-Polygon polygonOf(const Placed& p, const Vec2* points) {
-    return {points + p.firstPoint, static_cast<int>(p.pointCount), p.solid};
+Polygon polygonOf(const Placed& p, const Vec2* points, const Vec2* normals) {
+    return {points + p.firstPoint, static_cast<int>(p.pointCount), p.solid,
+            normals ? normals + p.firstPoint : nullptr};
 }
 
-bool overlap(const Placed& a, const Placed& b, const Vec2* points) {
+void edgeNormals(const Placed& p, const Vec2* points, Vec2* normals) {
+    const Polygon polygon = polygonOf(p, points);
+    for (int i = 0; i < polygon.count; ++i) normals[p.firstPoint + static_cast<std::uint32_t>(i)] = edgeNormal(polygon, i);
+}
+
+bool overlap(const Placed& a, const Placed& b, const Vec2* points, const Vec2* normals) {
     const Placed* x = &a;
     const Placed* y = &b;
     if (x->kind > y->kind) std::swap(x, y);
@@ -350,7 +363,7 @@ bool overlap(const Placed& a, const Placed& b, const Vec2* points) {
                 case Kind::circle:
                     return overlap(x->circle, y->circle);
                 case Kind::polygon:
-                    return overlap(x->circle, polygonOf(*y, points));
+                    return overlap(x->circle, polygonOf(*y, points, normals));
                 case Kind::sector:
                     return overlap(y->sector, x->circle);
                 case Kind::none:
@@ -359,8 +372,8 @@ bool overlap(const Placed& a, const Placed& b, const Vec2* points) {
             return false;
         case Kind::polygon:
             if (y->kind == Kind::polygon)
-                return overlap(polygonOf(*x, points), polygonOf(*y, points));
-            return overlap(y->sector, polygonOf(*x, points));
+                return overlap(polygonOf(*x, points, normals), polygonOf(*y, points, normals));
+            return overlap(y->sector, polygonOf(*x, points, normals));
         case Kind::sector:
             return overlap(x->sector, y->sector);
     }

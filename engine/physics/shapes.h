@@ -32,6 +32,9 @@ struct Polygon {
     const Vec2* points = nullptr;
     int count = 0;
     bool solid = false;
+    // The edges' unit normals when worked out once for a step (edgeNormals), else null and
+    // taken per test; {0, 0} stands for an edge of no length, which has none.
+    const Vec2* normals = nullptr;
 };
 
 // A circular sector with a sweep below 360 degrees (a full sweep is placed as a circle).
@@ -82,8 +85,12 @@ void placeSector(Placed& out, Vec2 centre, float radius, float directionDegrees,
 // The polygon made of points[first..end): turned counter-clockwise, flagged flat or solid.
 void placePolygon(Placed& out, std::vector<Vec2>& points, std::uint32_t first);
 
-Polygon polygonOf(const Placed& p, const Vec2* points);
-bool overlap(const Placed& a, const Placed& b, const Vec2* points);
+// `normals`, when given, is a buffer beside `points` holding each polygon's edgeNormals.
+Polygon polygonOf(const Placed& p, const Vec2* points, const Vec2* normals = nullptr);
+bool overlap(const Placed& a, const Placed& b, const Vec2* points, const Vec2* normals = nullptr);
+// The unit normal of each edge of a placed polygon into normals[firstPoint..], the very
+// numbers the separating-axis test would work out for every pair it tests.
+void edgeNormals(const Placed& p, const Vec2* points, Vec2* normals);
 bool contains(const Placed& p, const Vec2* points, Vec2 point);
 
 }  // namespace eng::shapes

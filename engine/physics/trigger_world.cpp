@@ -1,9 +1,11 @@
 #include "engine/physics/trigger_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -18,6 +20,9 @@ namespace {
 constexpr std::int64_t kMaxCellsPerCollider = 64;
 // Rules are a square table over interned tags; the game uses a handful.
 constexpr std::size_t kMaxTags = 1024;
+// A cell of the dense grid with at most this many entries pairs them up directly; a more
+// crowded one sorts them by tag first.
+constexpr std::uint32_t kSmallCell = 8;
 
 constexpr std::uint64_t pairKey(std::uint32_t s, std::uint32_t t) {
     return s < t ? (std::uint64_t{s} << 32) | t : (std::uint64_t{t} << 32) | s;
@@ -157,8 +162,11 @@ void TriggerWorld::add(Collider& c) {
     p.node = &c.node();
     ++p.generation;
     p.contactCount = 0;
-    p.tag = p.node->tag();
-    p.tagId = intern(p.tag);
+    p.tagVersion = p.node->tagVersion();
+    p.tagId = intern(p.node->tag());
+    // Only the plain circle: a type derived from it may place itself otherwise.
+    p.circle = typeid(c) == typeid(CircleCollider) ? static_cast<const CircleCollider*>(&c) : nullptr;
+    p.axisScale = -1;
     placed_[slot].kind = shapes::Kind::none;  // placed at the next step
     c.world_ = this;
     c.slot_ = slot;
@@ -228,15 +236,17 @@ void TriggerWorld::placeAll() {
         shapes::Placed& out = placed_[slot];
         out.kind = shapes::Kind::none;
         if (!p.collider) continue;
-        // Tags change at run time (a projectile is tagged after it is made): compare the
-        // string, which is short, and look the id up only when it changed.
-        const std::string& tag = p.node->tag();
-        if (tag != p.tag) {
-            p.tag = tag;
-            p.tagId = intern(tag);
+        // Tags change at run time (a projectile is tagged after it is made): the id is looked
+        // up again only when the node's tag version moved.
+        if (p.node->tagVersion() != p.tagVersion) {
+            p.tagVersion = p.node->tagVersion();
+            p.tagId = intern(p.node->tag());
         }
-        const std::size_t firstPoint = points_.size();
-        if (!p.collider->place(p.node->worldMatrix(), out, points_)) {
+        const Affine2& world = p.node->worldMatrix();
+        if (p.circle) {
+            placeCircle(p, world, out);
+        } else if (const std::size_t firstPoint = points_.size();
+                   !p.collider->place(world, out, points_)) {
             out.kind = shapes::Kind::none;
             points_.resize(firstPoint);
             continue;
@@ -249,6 +259,26 @@ void TriggerWorld::placeAll() {
         }
         ++stats_.colliders;
     }
+    // The polygons' edge normals once for the step, not again for every pair tested.
+    normals_.resize(points_.size());
+    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot)
+        if (placed_[slot].kind == shapes::Kind::polygon) shapes::edgeNormals(placed_[slot], points_.data(), normals_.data());
+}
+
+void TriggerWorld::placeCircle(Proxy& p, const Affine2& world, shapes::Placed& out) {
+    // CircleCollider::place, with the scale's square roots kept while the node only moves.
+    if (!(p.axisScale >= 0) || std::bit_cast<std::uint32_t>(world.a) != std::bit_cast<std::uint32_t>(p.linear[0]) ||
+        std::bit_cast<std::uint32_t>(world.b) != std::bit_cast<std::uint32_t>(p.linear[1]) ||
+        std::bit_cast<std::uint32_t>(world.c) != std::bit_cast<std::uint32_t>(p.linear[2]) ||
+        std::bit_cast<std::uint32_t>(world.d) != std::bit_cast<std::uint32_t>(p.linear[3])) {
+        p.linear[0] = world.a;
+        p.linear[1] = world.b;
+        p.linear[2] = world.c;
+        p.linear[3] = world.d;
+        p.axisScale = world.maxAxisScale();
+    }
+    const CircleCollider& c = *p.circle;
+    shapes::placeCircle(out, world.apply(c.offset), c.radius * p.axisScale);
 }
 
 void TriggerWorld::findPairs() {
@@ -259,6 +289,7 @@ void TriggerWorld::findPairs() {
     cellMinY_.resize(slots);
     isOversized_.assign(slots, 0);
     bounds_.resize(slots);
+    tags_.resize(slots);
     spans_.resize(slots);
     const float inverseCell = 1.0f / cellSize_;
 
@@ -269,6 +300,7 @@ void TriggerWorld::findPairs() {
         const shapes::Placed& p = placed_[slot];
         if (p.kind == shapes::Kind::none) continue;
         bounds_[slot] = p.bounds;
+        tags_[slot] = proxies_[slot].tagId;
         const CellSpan span{cellOf(p.bounds.min.x, inverseCell), cellOf(p.bounds.min.y, inverseCell),
                             cellOf(p.bounds.max.x, inverseCell), cellOf(p.bounds.max.y, inverseCell)};
         spans_[slot] = span;
@@ -315,49 +347,34 @@ void TriggerWorld::findPairs() {
 void TriggerWorld::findPairsDense(const CellSpan& grid) {
     const auto width = static_cast<std::uint32_t>(grid.x1 - grid.x0 + 1);
     const auto height = static_cast<std::uint32_t>(grid.y1 - grid.y0 + 1);
-    // Entries in slot order, then two stable counting sorts: by tag, then by cell. Each cell's
-    // entries end up side by side, its tags together, slots rising within a tag.
-    gridEntries_.clear();
+    const std::size_t cells = static_cast<std::size_t>(width) * height;
+    // The gridded slots by tag (a stable counting sort, slots rising within a tag), then
+    // binned by cell in that order by a second one: each cell's slots end up side by side,
+    // its tags together, slots rising within a tag.
+    const auto slots = static_cast<std::uint32_t>(proxies_.size());
     tagStart_.assign(tagIds_.size() + 1, 0);
-    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot) {
-        if (placed_[slot].kind == shapes::Kind::none || isOversized_[slot]) continue;
-        const CellSpan& span = spans_[slot];
-        const TagId tag = proxies_[slot].tagId;
-        const std::size_t count =
-            static_cast<std::size_t>(span.x1 - span.x0 + 1) * static_cast<std::size_t>(span.y1 - span.y0 + 1);
-        tagStart_[tag + 1] += static_cast<std::uint32_t>(count);
-        for (std::int32_t y = span.y0; y <= span.y1; ++y)
-            for (std::int32_t x = span.x0; x <= span.x1; ++x)
-                gridEntries_.push_back({bounds_[slot], x, y, slot, tag});
-    }
+    for (std::uint32_t slot = 0; slot < slots; ++slot)
+        if (placed_[slot].kind != shapes::Kind::none && !isOversized_[slot]) ++tagStart_[tags_[slot] + 1];
     for (std::size_t t = 1; t < tagStart_.size(); ++t) tagStart_[t] += tagStart_[t - 1];
-    gridSorted_.resize(gridEntries_.size());
-    for (const GridEntry& e : gridEntries_) gridSorted_[tagStart_[e.tag]++] = e;
-    // The entries carry their cell in minX/minY until they are binned; then those become the
-    // collider's own lower-left cell.
-    cellStart_.assign(static_cast<std::size_t>(width) * height + 1, 0);
-    const auto cellIndex = [&](const GridEntry& e) {
-        return static_cast<std::size_t>(e.minY - grid.y0) * width + static_cast<std::size_t>(e.minX - grid.x0);
+    byTag_.resize(tagStart_.back());
+    for (std::uint32_t slot = 0; slot < slots; ++slot)
+        if (placed_[slot].kind != shapes::Kind::none && !isOversized_[slot]) byTag_[tagStart_[tags_[slot]]++] = slot;
+
+    cellStart_.assign(cells + 1, 0);
+    const auto cellIndex = [&](std::int32_t x, std::int32_t y) {
+        return static_cast<std::size_t>(y - grid.y0) * width + static_cast<std::size_t>(x - grid.x0);
     };
-    for (const GridEntry& e : gridSorted_) ++cellStart_[cellIndex(e) + 1];
-    for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-    for (const GridEntry& e : gridSorted_) {
-        GridEntry& out = gridEntries_[cellStart_[cellIndex(e)]++];
-        out = e;
-        out.minX = cellMinX_[e.slot];
-        out.minY = cellMinY_[e.slot];
+    for (const std::uint32_t slot : byTag_) {
+        const CellSpan& span = spans_[slot];
+        for (std::int32_t y = span.y0; y <= span.y1; ++y)
+            for (std::int32_t x = span.x0; x <= span.x1; ++x) ++cellStart_[cellIndex(x, y) + 1];
     }
-    const std::size_t n = gridEntries_.size();
-    binMinX_.resize(n);
-    binMinY_.resize(n);
-    binMaxX_.resize(n);
-    binMaxY_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const shapes::Aabb& b = gridEntries_[i].bounds;
-        binMinX_[i] = b.min.x;
-        binMinY_[i] = b.min.y;
-        binMaxX_[i] = b.max.x;
-        binMaxY_[i] = b.max.y;
+    for (std::size_t c = 1; c <= cells; ++c) cellStart_[c] += cellStart_[c - 1];
+    cellSlots_.resize(cellStart_[cells]);
+    for (const std::uint32_t slot : byTag_) {
+        const CellSpan& span = spans_[slot];
+        for (std::int32_t y = span.y0; y <= span.y1; ++y)
+            for (std::int32_t x = span.x0; x <= span.x1; ++x) cellSlots_[cellStart_[cellIndex(x, y)]++] = slot;
     }
     // Each cell start was advanced to its end, which is the next cell's start.
     std::uint32_t begin = 0;
@@ -373,26 +390,61 @@ void TriggerWorld::findPairsDense(const CellSpan& grid) {
 
 void TriggerWorld::pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::int32_t x,
                                    std::int32_t y) {
-    const GridEntry* cell = gridEntries_.data();
-    groupByTag(cell, begin, end, tagGroups_);
+    const std::uint32_t* slots = cellSlots_.data() + begin;
+    const std::uint32_t n = end - begin;
+    if (n <= kSmallCell) {
+        // Few enough to pair up directly.
+        for (std::uint32_t i = 0; i + 1 < n; ++i) {
+            const std::uint32_t s = slots[i];
+            const TagId tag = tags_[s];
+            const shapes::Aabb& bounds = bounds_[s];
+            for (std::uint32_t j = i + 1; j < n; ++j) {
+                const std::uint32_t t = slots[j];
+                if (allowed(tag, tags_[t]) && shapes::overlaps(bounds, bounds_[t]))
+                    testOwnedPair(s, t, x, y);
+            }
+        }
+        return;
+    }
+    // A crowded cell: only runs whose tags report are paired up, so a crowd of enemies that
+    // ignore each other costs nothing among themselves. Their bounds as separate arrays, read
+    // without a branch per pair.
+    binMinX_.resize(n);
+    binMinY_.resize(n);
+    binMaxX_.resize(n);
+    binMaxY_.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const shapes::Aabb& b = bounds_[slots[i]];
+        binMinX_[i] = b.min.x;
+        binMinY_[i] = b.min.y;
+        binMaxX_[i] = b.max.x;
+        binMaxY_[i] = b.max.y;
+    }
+    tagGroups_.clear();
+    for (std::uint32_t i = 0; i < n;) {
+        std::uint32_t j = i + 1;
+        while (j < n && tags_[slots[j]] == tags_[slots[i]]) ++j;
+        tagGroups_.emplace_back(i, j);
+        i = j;
+    }
     for (std::size_t ga = 0; ga < tagGroups_.size(); ++ga) {
         const auto [aBegin, aEnd] = tagGroups_[ga];
         for (std::size_t gb = ga; gb < tagGroups_.size(); ++gb) {
             const auto [bBegin, bEnd] = tagGroups_[gb];
-            if (!allowed(cell[aBegin].tag, cell[bBegin].tag)) continue;
+            if (!allowed(tags_[slots[aBegin]], tags_[slots[bBegin]])) continue;
             if (ga == gb) {
-                for (std::uint32_t i = aBegin; i + 1 < aEnd; ++i) pairsAcross(i, i + 1, aEnd, x, y);
+                for (std::uint32_t i = aBegin; i + 1 < aEnd; ++i) pairsAcross(slots, i, i + 1, aEnd, x, y);
             } else if (aEnd - aBegin <= bEnd - bBegin) {
-                for (std::uint32_t i = aBegin; i < aEnd; ++i) pairsAcross(i, bBegin, bEnd, x, y);
+                for (std::uint32_t i = aBegin; i < aEnd; ++i) pairsAcross(slots, i, bBegin, bEnd, x, y);
             } else {
-                for (std::uint32_t j = bBegin; j < bEnd; ++j) pairsAcross(j, aBegin, aEnd, x, y);
+                for (std::uint32_t j = bBegin; j < bEnd; ++j) pairsAcross(slots, j, aBegin, aEnd, x, y);
             }
         }
     }
 }
 
-void TriggerWorld::pairsAcross(std::uint32_t i, std::uint32_t from, std::uint32_t to,
-                               std::int32_t x, std::int32_t y) {
+void TriggerWorld::pairsAcross(const std::uint32_t* slots, std::uint32_t i, std::uint32_t from,
+                               std::uint32_t to, std::int32_t x, std::int32_t y) {
     // The bounds test of entry i against a run of others, without a branch per pair: most
     // fail, and the few that pass are gathered first.
     const float x0 = binMinX_[i], y0 = binMinY_[i], x1 = binMaxX_[i], y1 = binMaxY_[i];
@@ -404,14 +456,14 @@ void TriggerWorld::pairsAcross(std::uint32_t i, std::uint32_t from, std::uint32_
         found += static_cast<std::uint32_t>((binMinX_[j] <= x1) & (x0 <= binMaxX_[j]) &
                                             (binMinY_[j] <= y1) & (y0 <= binMaxY_[j]));
     }
-    const GridEntry& e = gridEntries_[i];
-    for (std::uint32_t k = 0; k < found; ++k) {
-        const GridEntry& f = gridEntries_[hits[k]];
-        // A pair sharing several cells is tested once: in the cell holding the corner where
-        // their bounds' lower corners meet.
-        if (std::max(e.minX, f.minX) != x || std::max(e.minY, f.minY) != y) continue;
-        testShapes(std::min(e.slot, f.slot), std::max(e.slot, f.slot));
-    }
+    for (std::uint32_t k = 0; k < found; ++k) testOwnedPair(slots[i], slots[hits[k]], x, y);
+}
+
+void TriggerWorld::testOwnedPair(std::uint32_t s, std::uint32_t t, std::int32_t x, std::int32_t y) {
+    // A pair sharing several cells is tested once: in the cell holding the corner where their
+    // bounds' lower corners meet.
+    if (std::max(cellMinX_[s], cellMinX_[t]) != x || std::max(cellMinY_[s], cellMinY_[t]) != y) return;
+    testShapes(std::min(s, t), std::max(s, t));
 }
 
 void TriggerWorld::findPairsHashed() {
@@ -498,7 +550,7 @@ void TriggerWorld::testShapes(std::uint32_t s, std::uint32_t t) {
     if (pa.node == pb.node) return;  // a node's own colliders never touch each other
     if (!allowed(pa.tagId, pb.tagId)) return;
     ++stats_.candidatePairs;
-    if (shapes::overlap(a, b, points_.data())) overlapping_.push_back(pairKey(s, t));
+    if (shapes::overlap(a, b, points_.data(), normals_.data())) overlapping_.push_back(pairKey(s, t));
 }
 
 void TriggerWorld::sortOverlapping() {

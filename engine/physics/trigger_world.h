@@ -24,6 +24,7 @@
 
 namespace eng {
 
+class CircleCollider;
 class Collider;
 class Component;
 class Node;
@@ -80,8 +81,13 @@ private:
         Node* node = nullptr;
         std::uint32_t generation = 0;  // bumped at every join, so stale events are dropped
         std::uint32_t contactCount = 0;
-        std::string tag;  // the node's tag when its id was last looked up
+        std::uint32_t tagVersion = 0;  // the node's tag version when its id was last looked up
         TagId tagId = 0;
+        // A circle, placed without the virtual call; the largest axis scale of the linear
+        // part of the matrix it was last worked out for (kept while the node only moves).
+        const CircleCollider* circle = nullptr;
+        float linear[4] = {0, 0, 0, 0};
+        float axisScale = -1;
     };
     struct Contact {
         std::uint64_t key;  // lower slot in the high half
@@ -98,13 +104,6 @@ private:
         std::uint32_t slot;
         TagId tag;
     };
-    // An entry of the dense grid: what the pair tests of a cell read, side by side.
-    struct GridEntry {
-        shapes::Aabb bounds;
-        std::int32_t minX, minY;  // the collider's lower-left cell
-        std::uint32_t slot;
-        TagId tag;
-    };
     struct CellSpan {
         std::int32_t x0, y0, x1, y1;
     };
@@ -113,11 +112,14 @@ private:
     void remove(Collider& c, bool deliverEnds);
 
     void placeAll();
+    void placeCircle(Proxy& p, const Affine2& world, shapes::Placed& out);
     void findPairs();
     void findPairsHashed();
     void findPairsDense(const CellSpan& grid);
     void pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::int32_t x, std::int32_t y);
-    void pairsAcross(std::uint32_t i, std::uint32_t from, std::uint32_t to, std::int32_t x, std::int32_t y);
+    void pairsAcross(const std::uint32_t* slots, std::uint32_t i, std::uint32_t from, std::uint32_t to,
+                     std::int32_t x, std::int32_t y);
+    void testOwnedPair(std::uint32_t s, std::uint32_t t, std::int32_t x, std::int32_t y);
     void pairsInCell(std::uint32_t begin, std::uint32_t end);
     void testCellPair(const CellEntry& e, const CellEntry& f);
     void testPair(std::uint32_t s, std::uint32_t t);
@@ -144,6 +146,7 @@ private:
     std::vector<Proxy> proxies_;
     std::vector<shapes::Placed> placed_;  // by slot
     std::vector<Vec2> points_;            // polygon points of the step
+    std::vector<Vec2> normals_;           // their edges' unit normals, beside them
     std::vector<std::uint32_t> freeSlots_;
     std::size_t liveColliders_ = 0;
 
@@ -154,9 +157,10 @@ private:
     std::vector<std::int32_t> cellMinX_, cellMinY_;  // by slot: the pair's owning cell
     std::vector<shapes::Aabb> bounds_;               // by slot: the placed bounds, packed
     std::vector<CellSpan> spans_;                    // by slot: the cells its bounds cover
-    std::vector<GridEntry> gridEntries_, gridSorted_;
-    std::vector<std::uint32_t> cellStart_, tagStart_;
-    // The binned entries' bounds as separate arrays, read without branches by the pair tests.
+    std::vector<TagId> tags_;  // by slot: the tag's id, packed
+    // The dense grid: the gridded slots by tag, then by cell (tags together within a cell).
+    std::vector<std::uint32_t> tagStart_, byTag_, cellStart_, cellSlots_;
+    // A crowded cell's bounds as separate arrays, read without branches by the pair tests.
     std::vector<float> binMinX_, binMinY_, binMaxX_, binMaxY_;
     std::vector<std::uint32_t> hits_;
     std::vector<std::uint64_t> keyScratch_;

@@ -1,6 +1,7 @@
 #include "engine/rig/rig.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -10,6 +11,11 @@
 namespace eng {
 
 namespace {
+
+// rotated(v, degrees) with the angle's cosine and sine already taken: the same arithmetic.
+Vec2 turned(Vec2 v, float c, float s) {
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
 
 Color multiply(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -326,6 +332,7 @@ void Rig::applyPose() {
     else
         restPose(def, pose_);
     colors_.resize(def.parts.size());
+    turns_.resize(def.parts.size());
     for (int index : def.buildOrder) {
         const auto i = static_cast<std::size_t>(index);
         const RigPart& part = def.parts[i];
@@ -341,8 +348,14 @@ void Rig::applyPose() {
         const Vec2 joint =
             p.offset +
             (part.parent < 0 ? Vec2{} : def.parts[static_cast<std::size_t>(part.parent)].pivot);
+        Turn& turn = turns_[i];
+        if (std::bit_cast<std::uint32_t>(p.rotation) != turn.degreesBits) {
+            turn.degreesBits = std::bit_cast<std::uint32_t>(p.rotation);
+            turn.c = std::cos(p.rotation * kDegToRad);
+            turn.s = std::sin(p.rotation * kDegToRad);
+        }
         const Vec2 centre =
-            (joint - rotated({part.pivot.x * p.scale.x, part.pivot.y * p.scale.y}, p.rotation)) /
+            (joint - turned({part.pivot.x * p.scale.x, part.pivot.y * p.scale.y}, turn.c, turn.s)) /
             kArtPixelsPerUnit;
         const Vec3 position{centre, n->localPosition().z};
         if (!(n->localPosition() == position)) n->setLocalPosition(position);

@@ -8,6 +8,8 @@
 // The rig looks left at the node's scale x = 1; a negative scale x turns it to the right.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,6 +141,13 @@ private:
     Handle<Node> circle_;
     std::vector<PartPose> pose_;
     std::vector<Color> colors_;
+    // By part: the cosine and sine of its pose's rotation when last placed, kept while the
+    // rotation keeps its bits (most parts hold their angle from frame to frame).
+    struct Turn {
+        std::uint32_t degreesBits = 0;
+        float c = 1, s = 0;
+    };
+    std::vector<Turn> turns_;
 };
 
 // Registers the rig's component types with a registry.

@@ -202,20 +202,33 @@ class Reader final : public FieldVisitor {
 public:
     Reader(const Json& values, const FieldContext& context) : values_(values), context_(context) {}
     std::vector<std::string> errors;
-    std::vector<std::string> seen;
+    // The values given a field, each once: when they and the reserved names are all the
+    // object holds, no name is unknown and the names need no second look.
+    std::vector<const Json*> used;
 
 protected:
     void visit(std::string_view name, const FieldAccess& a) override {
-        seen.emplace_back(name);
-        auto it = values_.find(std::string(name));
-        if (it == values_.end()) return;
-        auto err = a.read(a.target, *it, context_);
+        if (!values_.is_object()) return;
+        const auto& object = values_.get_ref<const Json::object_t&>();
+        const auto it = object.find(name);
+        if (it == object.end()) return;
+        if (std::find(used.begin(), used.end(), &it->second) == used.end()) used.push_back(&it->second);
+        auto err = a.read(a.target, it->second, context_);
         if (!err.empty()) errors.push_back(std::string(name) + ": " + err);
     }
 
 private:
     const Json& values_;
     const FieldContext& context_;
+};
+
+// Collects the names a component's fields visit, for the message about unknown ones.
+class NameCollector final : public FieldVisitor {
+public:
+    std::vector<std::string> seen;
+
+protected:
+    void visit(std::string_view name, const FieldAccess&) override { seen.emplace_back(name); }
 };
 
 }  // namespace
@@ -231,10 +244,15 @@ std::vector<std::string> readFields(Component& c, const Json& values, const Fiel
     Reader r(values, context);
     c.fields(r);
     if (values.is_object()) {
+        std::size_t reserved = 0;
+        for (const std::string& name : reservedNames) reserved += values.contains(name) ? 1 : 0;
+        if (r.used.size() + reserved == values.size()) return std::move(r.errors);
+        NameCollector names;
+        c.fields(names);
         for (auto it = values.begin(); it != values.end(); ++it) {
             const std::string& key = it.key();
             if (std::find(reservedNames.begin(), reservedNames.end(), key) != reservedNames.end()) continue;
-            if (std::find(r.seen.begin(), r.seen.end(), key) == r.seen.end())
+            if (std::find(names.seen.begin(), names.seen.end(), key) == names.seen.end())
                 r.errors.push_back(key + ": " + c.typeName() + " has no field of this name");
         }
     }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
@@ -210,19 +213,24 @@ void Node::setLocalScale(Vec3 s) {
     markWorldDirty();
 }
 
-const Affine2& Node::worldMatrix() const {
-    if (worldDirty_) {
-        const Affine2 local =
-            Affine2::trs(localPosition_.xy(), localRotation_, {localScale_.x, localScale_.y});
-        if (parent_) {
-            world_ = parent_->worldMatrix() * local;
-            worldZ_ = parent_->worldZ_ + localPosition_.z;
-        } else {
-            world_ = local;
-            worldZ_ = localPosition_.z;
-        }
-        worldDirty_ = false;
+const Affine2& Node::composeWorld() const {
+    // The same numbers as Affine2::trs, with the sine and cosine kept while the rotation
+    // keeps its bits (-0 and 0 have sines of their own signs).
+    if (std::bit_cast<std::uint32_t>(trigDegrees_) != std::bit_cast<std::uint32_t>(localRotation_)) {
+        trigDegrees_ = localRotation_;
+        cos_ = std::cos(localRotation_ * kDegToRad);
+        sin_ = std::sin(localRotation_ * kDegToRad);
     }
+    const Affine2 local = Affine2::fromCosSin(localPosition_.xy(), cos_, sin_,
+                                              {localScale_.x, localScale_.y});
+    if (parent_) {
+        world_ = parent_->worldMatrix() * local;
+        worldZ_ = parent_->worldZ_ + localPosition_.z;
+    } else {
+        world_ = local;
+        worldZ_ = localPosition_.z;
+    }
+    worldDirty_ = false;
     return world_;
 }
 

@@ -49,7 +49,13 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag) {
+        if (tag == tag_) return;
+        tag_ = std::move(tag);
+        ++tagVersion_;
+    }
+    // Changes whenever the tag does: the trigger world looks the tag up again only then.
+    std::uint32_t tagVersion() const { return tagVersion_; }
     Handle<Node> handle() { return Handle<Node>(this, lifetime_); }
     Scene* scene() const { return scene_; }
     // Destroy was asked for; the node goes at the end of the frame.
@@ -95,7 +101,7 @@ public:
     void setPosition(Vec3 world);
     float rotation() const;
     void setRotation(float worldDegrees);
-    const Affine2& worldMatrix() const;
+    const Affine2& worldMatrix() const { return worldDirty_ ? composeWorld() : world_; }
     Vec2 worldToLocal(Vec2 world) const;
     Vec2 localToWorld(Vec2 local) const { return worldMatrix().apply(local); }
 
@@ -142,10 +148,12 @@ private:
     void refreshActiveInHierarchy(bool parentActive);
     void recomputeActive(bool parentActive);  // flags only, for subtrees outside a scene
     void markWorldDirty();
+    const Affine2& composeWorld() const;
     void takeNextOrder();
 
     std::string name_;
     std::string tag_;
+    std::uint32_t tagVersion_ = 0;
     Scene* scene_ = nullptr;
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
@@ -166,6 +174,10 @@ private:
     mutable Affine2 world_{};
     mutable float worldZ_ = 0;
     mutable bool worldDirty_ = true;
+    // The cosine and sine of localRotation_ when it was last turned into a matrix: a node that
+    // only moves (most of them, every frame) composes its matrix without them.
+    mutable float trigDegrees_ = 0;
+    mutable float cos_ = 1, sin_ = 0;
 
     bool hasRect_ = false;
     RectLayout rect_{};

@@ -13,11 +13,18 @@ const char* const kNodeMembers[] = {"name",  "active",     "tag",      "position
 const char* const kRectMembers[] = {"anchorMin", "anchorMax",        "anchor",
                                     "pivot",     "anchoredPosition", "size"};
 
+// The components' own members, not fields.
+const std::vector<std::string>& componentMembers() {
+    static const std::vector<std::string> members{"type", "enabled"};
+    return members;
+}
+
 struct PendingFields {
     Component* component;
     const Json* values;
     Node* templateRoot;
-    std::string where;  // "file: /json/path"
+    const std::string* file;  // lives as long as the build: a template's path
+    std::string at;           // the component's JSON path
 };
 
 // One build of a template tree, nested templates included.
@@ -28,7 +35,7 @@ public:
 
     std::unique_ptr<Node> buildTemplate(const Prefab& prefab) {
         stack_.push_back(prefab.path());
-        auto root = buildNode(prefab.json(), prefab.path() + ".json", "", nullptr,
+        auto root = buildNode(prefab.json(), fileOf(prefab.path()), "", nullptr,
                               baseName(prefab.path()), 0);
         stack_.pop_back();
         if (beyondBounds_) {
@@ -44,8 +51,8 @@ public:
     void applyFields() {
         for (const auto& p : pending_) {
             FieldContext context{p.templateRoot, &library_};
-            for (const auto& err : readFields(*p.component, *p.values, context, {"type", "enabled"}))
-                fault(p.where + "/" + err);
+            for (const auto& err : readFields(*p.component, *p.values, context, componentMembers()))
+                fault(*p.file + ": " + p.at + "/" + err);
         }
         pending_.clear();
     }
@@ -58,20 +65,27 @@ private:
 
     void fault(std::string text) { faults_.push_back(std::move(text)); }
 
+    // The file named in faults, kept for the whole build (pending fields point at it).
+    const std::string& fileOf(const std::string& path) {
+        files_.push_back(std::make_unique<std::string>(path + ".json"));
+        return *files_.back();
+    }
+
     void boundPassed(std::string text) {
         fault(std::move(text));
         beyondBounds_ = true;
     }
 
     // One more node in the copy, or the fault of a copy grown past its bounds.
-    bool roomForNode(int depth, const std::string& where) {
+    template <class Where>
+    bool roomForNode(int depth, const Where& where) {
         if (depth >= kMaxTemplateDepth) {
-            boundPassed(where + ": nodes nest deeper than " + std::to_string(kMaxTemplateDepth) +
+            boundPassed(where() + ": nodes nest deeper than " + std::to_string(kMaxTemplateDepth) +
                         " levels, nested templates included");
             return false;
         }
         if (++nodes_ > kMaxTemplateNodes) {
-            boundPassed(where + ": the copy grows past " + std::to_string(kMaxTemplateNodes) +
+            boundPassed(where() + ": the copy grows past " + std::to_string(kMaxTemplateNodes) +
                         " nodes, nested templates included");
             return false;
         }
@@ -81,19 +95,20 @@ private:
     std::unique_ptr<Node> buildNode(const Json& j, const std::string& file, const std::string& at,
                                     Node* templateRoot, const std::string& defaultName, int depth) {
         if (beyondBounds_) return nullptr;
-        const std::string where = file + ": " + (at.empty() ? "/" : at);
+        // Only a fault spells out where it is.
+        const auto where = [&] { return file + ": " + (at.empty() ? "/" : at); };
         if (!j.is_object()) {
-            fault(where + ": expected a node object, got " + detail::jsonTypeName(j));
+            fault(where() + ": expected a node object, got " + detail::jsonTypeName(j));
             return nullptr;
         }
         for (auto it = j.begin(); it != j.end(); ++it)
             if (std::find(std::begin(kNodeMembers), std::end(kNodeMembers), it.key()) ==
                 std::end(kNodeMembers))
-                fault(where + ": unknown member \"" + it.key() + "\"");
+                fault(where() + ": unknown member \"" + it.key() + "\"");
 
         std::unique_ptr<Node> node;
         if (auto t = j.find("template"); t != j.end()) {
-            node = buildNested(*t, where + "/template", depth);
+            node = buildNested(*t, [&] { return where() + "/template"; }, depth);
             if (!node) return nullptr;
         } else {
             if (!roomForNode(depth, where)) return nullptr;
@@ -104,7 +119,7 @@ private:
 
         if (auto cs = j.find("components"); cs != j.end()) {
             if (!cs->is_array()) {
-                fault(where + "/components: expected an array, got " + detail::jsonTypeName(*cs));
+                fault(where() + "/components: expected an array, got " + detail::jsonTypeName(*cs));
             } else {
                 for (std::size_t i = 0; i < cs->size(); ++i)
                     addComponent((*cs)[i], *node, *root, file, at + "/components/" + std::to_string(i));
@@ -112,7 +127,7 @@ private:
         }
         if (auto ch = j.find("children"); ch != j.end()) {
             if (!ch->is_array()) {
-                fault(where + "/children: expected an array, got " + detail::jsonTypeName(*ch));
+                fault(where() + "/children: expected an array, got " + detail::jsonTypeName(*ch));
             } else {
                 for (std::size_t i = 0; i < ch->size(); ++i) {
                     auto child = buildNode((*ch)[i], file, at + "/children/" + std::to_string(i),
@@ -124,67 +139,69 @@ private:
         return node;
     }
 
-    std::unique_ptr<Node> buildNested(const Json& t, const std::string& where, int depth) {
+    template <class Where>
+    std::unique_ptr<Node> buildNested(const Json& t, const Where& where, int depth) {
         if (!t.is_string()) {
-            fault(where + ": expected a template path, got " + detail::jsonTypeName(t));
+            fault(where() + ": expected a template path, got " + detail::jsonTypeName(t));
             return nullptr;
         }
         const std::string path = t.get<std::string>();
         if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) {
-            fault(where + ": template \"" + path + "\" holds a copy of itself");
+            fault(where() + ": template \"" + path + "\" holds a copy of itself");
             return nullptr;
         }
         if (stack_.size() >= static_cast<std::size_t>(kMaxTemplateDepth)) {
-            boundPassed(where + ": templates nest deeper than " +
+            boundPassed(where() + ": templates nest deeper than " +
                         std::to_string(kMaxTemplateDepth) + " levels");
             return nullptr;
         }
         PrefabRef nested = library_.load(path);
         if (!nested) {
-            fault(where + ": no usable template \"" + path + "\"");
+            fault(where() + ": no usable template \"" + path + "\"");
             return nullptr;
         }
         stack_.push_back(path);
-        auto node = buildNode(nested->json(), path + ".json", "", nullptr, baseName(path), depth);
+        auto node = buildNode(nested->json(), fileOf(path), "", nullptr, baseName(path), depth);
         stack_.pop_back();
         return node;
     }
 
+    // `file: at` names the object holding the member, in faults only.
     template <class T>
-    void member(const Json& j, const char* name, T& out, const std::string& where) {
+    void member(const Json& j, const char* name, T& out, const std::string& file, const std::string& at) {
         auto it = j.find(name);
         if (it == j.end()) return;
         auto err = FieldCodec<T>::read(*it, out, FieldContext{});
-        if (!err.empty()) fault(where + "/" + name + ": " + err);
+        if (!err.empty()) fault(file + ": " + at + "/" + name + ": " + err);
     }
 
     void applyNodeMembers(const Json& j, Node& n, const std::string& file, const std::string& at) {
-        const std::string where = file + ": " + at;
         std::string name = n.name();
-        member(j, "name", name, where);
+        member(j, "name", name, file, at);
         n.setName(name);
         bool active = n.activeSelf();
-        member(j, "active", active, where);
+        member(j, "active", active, file, at);
         n.setActive(active);
         std::string tag = n.tag();
-        member(j, "tag", tag, where);
+        member(j, "tag", tag, file, at);
         n.setTag(tag);
         Vec3 position = n.localPosition();
-        member(j, "position", position, where);
+        member(j, "position", position, file, at);
         n.setLocalPosition(position);
         float rotation = n.localRotation();
-        member(j, "rotation", rotation, where);
+        member(j, "rotation", rotation, file, at);
         n.setLocalRotation(rotation);
         if (auto s = j.find("scale"); s != j.end()) {
             Vec3 scale{1, 1, 1};
-            member(j, "scale", scale, where);
+            member(j, "scale", scale, file, at);
             if (s->is_array() && s->size() == 2) scale.z = 1;  // a 2D scale leaves depth alone
             n.setLocalScale(scale);
         }
-        if (auto r = j.find("rect"); r != j.end()) applyRect(*r, n, where + "/rect");
+        if (auto r = j.find("rect"); r != j.end()) applyRect(*r, n, file, at + "/rect");
     }
 
-    void applyRect(const Json& r, Node& n, const std::string& where) {
+    void applyRect(const Json& r, Node& n, const std::string& file, const std::string& at) {
+        const std::string where = file + ": " + at;
         if (!r.is_object()) {
             fault(where + ": expected an object, got " + detail::jsonTypeName(r));
             return;
@@ -196,48 +213,49 @@ private:
         RectLayout l = n.hasRect() ? n.rect() : RectLayout{};
         Vec2 anchor = l.anchorMin;
         if (r.contains("anchor")) {
-            member(r, "anchor", anchor, where);
+            member(r, "anchor", anchor, file, at);
             l.anchorMin = l.anchorMax = anchor;
         }
-        member(r, "anchorMin", l.anchorMin, where);
-        member(r, "anchorMax", l.anchorMax, where);
-        member(r, "pivot", l.pivot, where);
-        member(r, "anchoredPosition", l.anchoredPosition, where);
-        member(r, "size", l.size, where);
+        member(r, "anchorMin", l.anchorMin, file, at);
+        member(r, "anchorMax", l.anchorMax, file, at);
+        member(r, "pivot", l.pivot, file, at);
+        member(r, "anchoredPosition", l.anchoredPosition, file, at);
+        member(r, "size", l.size, file, at);
         n.setRect(l);
     }
 
     void addComponent(const Json& c, Node& n, Node& root, const std::string& file,
                       const std::string& at) {
-        const std::string where = file + ": " + at;
+        const auto where = [&] { return file + ": " + at; };
         if (!c.is_object()) {
-            fault(where + ": expected a component object, got " + detail::jsonTypeName(c));
+            fault(where() + ": expected a component object, got " + detail::jsonTypeName(c));
             return;
         }
         auto type = c.find("type");
         if (type == c.end() || !type->is_string()) {
-            fault(where + "/type: expected the component's type name");
+            fault(where() + "/type: expected the component's type name");
             return;
         }
         auto component = library_.registry().create(type->get<std::string>());
         if (!component) {
-            fault(where + "/type: no component type \"" + type->get<std::string>() + "\"");
+            fault(where() + "/type: no component type \"" + type->get<std::string>() + "\"");
             return;
         }
         if (auto e = c.find("enabled"); e != c.end()) {
             if (e->is_boolean())
                 component->setEnabled(e->get<bool>());
             else
-                fault(where + "/enabled: " + detail::expected("a boolean", *e));
+                fault(where() + "/enabled: " + detail::expected("a boolean", *e));
         }
         Component& ref = n.addComponent(std::move(component));
-        pending_.push_back(PendingFields{&ref, &c, &root, where});
+        pending_.push_back(PendingFields{&ref, &c, &root, &file, at});
     }
 
     PrefabLibrary& library_;
     std::vector<std::string>& faults_;
     std::vector<PendingFields> pending_;
     std::vector<std::string> stack_;
+    std::vector<std::unique_ptr<std::string>> files_;
     std::size_t nodes_ = 0;
     bool beyondBounds_ = false;
 };

@@ -80,26 +80,24 @@ void Scene::beginFrame(float realSeconds) {
 }
 
 void Scene::updateComponents() {
-    refreshUpdateList();
     // The frame's set is fixed here: what is added, enabled or activated from now on waits
     // for the next frame.
-    frameUpdates_.clear();
-    for (std::size_t i = 0; i < updateList_.size(); ++i) {
-        const Component* c = updateList_[i].handle.get();
-        if (c && c->enabled_ && c->node_->activeInHierarchy_)
-            frameUpdates_.push_back(static_cast<std::uint32_t>(i));
-    }
+    refreshUpdateList();
     // Every pending start of the frame runs before any update, as a sequence's first step.
-    for (const std::uint32_t i : frameUpdates_) {
+    // (Component::isActiveAndEnabled spelt out: a listed component always has its node.)
+    const auto live = [](const Component& c) {
+        return c.enabled_ && c.node_->activeInHierarchy_ && !c.destroyPending_;
+    };
+    for (const std::uint32_t i : frameStarts_) {
         Component* c = updateList_[i].handle.get();
-        if (c && !c->started_ && c->isActiveAndEnabled()) {
+        if (c && !c->started_ && live(*c)) {
             c->started_ = true;
             c->start();
         }
     }
     for (const std::uint32_t i : frameUpdates_) {
         Component* c = updateList_[i].handle.get();
-        if (c && c->started_ && c->isActiveAndEnabled()) c->update();
+        if (c && c->started_ && live(*c)) c->update();
     }
 }
 
@@ -110,18 +108,30 @@ void Scene::joinUpdates(Component& c) {
 }
 
 void Scene::refreshUpdateList() {
-    if (updateOrderChanged_) {
+    if (updateOrderChanged_)
         rebuildUpdateList();
-        return;
+    else if (!joining_.empty())
+        mergeJoining();
+    // One pass: the gone, and those found at their first update to have none of their own,
+    // leave; the enabled and active make the frame's set, and those of them not started yet
+    // its starts (started only flips in the start pass, so the set is known here).
+    frameUpdates_.clear();
+    frameStarts_.clear();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < updateList_.size(); ++i) {
+        Component* c = updateList_[i].handle.get();
+        if (!c || !c->updates_) {
+            if (c) c->inUpdateList_ = false;
+            continue;
+        }
+        if (kept != i) updateList_[kept] = std::move(updateList_[i]);
+        if (c->enabled_ && c->node_->activeInHierarchy_) {
+            frameUpdates_.push_back(static_cast<std::uint32_t>(kept));
+            if (!c->started_) frameStarts_.push_back(static_cast<std::uint32_t>(kept));
+        }
+        ++kept;
     }
-    // Gone, or found at its first update to have none of its own.
-    std::erase_if(updateList_, [](const Listed& l) {
-        Component* c = l.handle.get();
-        if (c && c->updates_) return false;
-        if (c) c->inUpdateList_ = false;
-        return true;
-    });
-    if (!joining_.empty()) mergeJoining();
+    updateList_.resize(kept);
 }
 
 void Scene::rebuildUpdateList() {
@@ -145,11 +155,13 @@ void Scene::rebuildUpdateList() {
 void Scene::treeOrderKey(const Component& c, std::vector<std::uint64_t>& key) {
     // Its node's sibling orders from the root down, then 0 (a node's own components come
     // before its children's), then its order on the node.
-    key.clear();
-    key.push_back(c.order_);
-    key.push_back(0);
-    for (const Node* n = c.node_; n->parent_; n = n->parent_) key.push_back(n->order_);
-    std::reverse(key.begin(), key.end());
+    std::size_t depth = 0;
+    for (const Node* n = c.node_; n->parent_; n = n->parent_) ++depth;
+    key.resize(depth + 2);
+    auto at = key.rbegin();
+    *at++ = c.order_;
+    *at++ = 0;
+    for (const Node* n = c.node_; n->parent_; n = n->parent_) *at++ = n->order_;
 }
 
 void Scene::mergeJoining() {
@@ -171,19 +183,17 @@ void Scene::mergeJoining() {
         std::move(joining.begin(), joining.end(), std::back_inserter(updateList_));
         return;
     }
-    // Each joining component goes after the listed ones before it: found by binary search
-    // from where the last one went.
-    std::vector<Listed> merged;
-    merged.reserve(updateList_.size() + joining.size());
-    auto from = updateList_.begin();
-    for (Listed& j : joining) {
-        const auto to = std::partition_point(from, updateList_.end(), [&](const Listed& l) { return l.key < j.key; });
-        std::move(from, to, std::back_inserter(merged));
-        merged.push_back(std::move(j));
-        from = to;
+    // Each joining component goes after the listed ones before it, merged in place from the
+    // back: only the listed ones after the first newcomer move (new nodes mostly join a
+    // parent near the end of the tree, such as the hits under the battle's bullet parent).
+    std::size_t listed = updateList_.size(), join = joining.size();
+    updateList_.resize(listed + join);
+    for (std::size_t to = updateList_.size(); join > 0;) {
+        if (listed > 0 && !(updateList_[listed - 1].key < joining[join - 1].key))
+            updateList_[--to] = std::move(updateList_[--listed]);
+        else
+            updateList_[--to] = std::move(joining[--join]);
     }
-    std::move(from, updateList_.end(), std::back_inserter(merged));
-    updateList_ = std::move(merged);
 }
 
 void Scene::tickRoutines() {

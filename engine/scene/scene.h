@@ -112,6 +112,7 @@ private:
     std::vector<Listed> updateList_;
     std::vector<Handle<Component>> joining_;     // since the last frame, any order
     std::vector<std::uint32_t> frameUpdates_;    // this frame's, as places in updateList_
+    std::vector<std::uint32_t> frameStarts_;     // those of them not started yet
     bool updateOrderChanged_ = true;
     std::unordered_map<std::type_index, void*> services_;
     bool tearingDown_ = false;

@@ -61,6 +61,11 @@ void RoutineScheduler::step(Task& task, std::uint64_t frame) {
     }
     task.running = false;
     task.suspendedFrame = frame;
+    if (!task.stack.empty()) {
+        const auto& waiting = task.stack.back().promise();
+        task.wait = waiting.wait;
+        task.remaining = waiting.remaining;
+    }
     if (task.cancelled || task.stack.empty()) {
         markCancelled(task);
         destroyFrames(task);
@@ -70,17 +75,19 @@ void RoutineScheduler::step(Task& task, std::uint64_t frame) {
 bool RoutineScheduler::waitIsOver(Task& task, float scaledDelta, float unscaledDelta,
                                   std::uint64_t frame) {
     if (task.suspendedFrame >= frame) return false;  // suspended during this very frame
-    auto& promise = task.stack.back().promise();
-    switch (promise.wait) {
+    switch (task.wait) {
         case Routine::Wait::none:
         case Routine::Wait::frame: return true;
         case Routine::Wait::scaled:
-            promise.remaining -= scaledDelta;
-            return promise.remaining <= kWaitTolerance;
+            task.remaining -= scaledDelta;
+            return task.remaining <= kWaitTolerance;
         case Routine::Wait::unscaled:
-            promise.remaining -= unscaledDelta;
-            return promise.remaining <= kWaitTolerance;
-        case Routine::Wait::until: return !promise.condition || promise.condition();
+            task.remaining -= unscaledDelta;
+            return task.remaining <= kWaitTolerance;
+        case Routine::Wait::until: {
+            const auto& promise = task.stack.back().promise();
+            return !promise.condition || promise.condition();
+        }
     }
     return true;
 }

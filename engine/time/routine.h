@@ -133,13 +133,42 @@ public:
     void tick(float scaledDelta, float unscaledDelta, std::uint64_t frame);
 
 private:
+    // The routine and the sub-routines it awaits, innermost last. Most routines await none:
+    // the first frame is held in place, deeper ones in a list.
+    class FrameStack {
+    public:
+        bool empty() const { return size_ == 0; }
+        Routine::Frame back() const { return size_ == 1 ? first_ : deeper_.back(); }
+        void push_back(Routine::Frame f) {
+            if (size_++ == 0)
+                first_ = f;
+            else
+                deeper_.push_back(f);
+        }
+        void pop_back() {
+            if (--size_ == 0)
+                first_ = {};
+            else
+                deeper_.pop_back();
+        }
+
+    private:
+        Routine::Frame first_;
+        std::vector<Routine::Frame> deeper_;
+        std::size_t size_ = 0;
+    };
+
     struct Task {
         RoutineId id = 0;
         Handle<Component> owner;
         const Component* ownerKey = nullptr;  // where the task is listed in byOwner_
         bool owned = false;
-        std::vector<Routine::Frame> stack;  // the routine and the sub-routines it awaits
+        FrameStack stack;
         std::uint64_t suspendedFrame = 0;
+        // The innermost frame's wait, copied when it suspended, so a tick counts timed waits
+        // down without reading every waiting coroutine's frame.
+        Routine::Wait wait = Routine::Wait::none;
+        double remaining = 0;
         bool cancelled = false;
         bool running = false;
     };

@@ -66,7 +66,7 @@ void bulletControl::initBullet(gameControl* _gc, const std::string& tag, int _ty
         node().setLocalScale({d / 3, d, 0});
     }
     tick = _tick;
-    touchCall = std::move(_touchCall);
+    touchCall = _touchCall ? std::make_shared<const call>(std::move(_touchCall)) : nullptr;
     target = _target ? _target->handle() : eng::Handle<eng::Node>();
 }
 
@@ -154,8 +154,8 @@ void bulletControl::onTriggerEnter(eng::Collider& other) {
 }
 
 void bulletControl::report(eng::Node& unit, int kind, bool touch) {
-    // A copy: the creator may replace or drop the callback from inside it.
-    if (call c = touchCall) c(unit, kind, touch);
+    // Held for the call: the creator may replace or drop the callback from inside it.
+    if (const std::shared_ptr<const call> c = touchCall) (*c)(unit, kind, touch);
 }
 
 }  // namespace game

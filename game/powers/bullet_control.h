@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/handle.h"
@@ -30,7 +31,9 @@ public:
     float moveSpeed = 0;
     // Seconds left; 0 or less lives on.
     float lifeTime = 0;
-    call touchCall;
+    // Shared, so a report holds the callback alive by a count instead of copying it (a
+    // volley through a crowd reports tens of thousands of touches in a frame).
+    std::shared_ptr<const call> touchCall;
     eng::Vec2 startPos{};
     eng::Vec2 targetPos{};
     // Flight direction, radians.

@@ -27,7 +27,7 @@ void circleControl::fields(eng::FieldVisitor& f) {
 void circleControl::initCircle(const std::string& tag, int _areaType, float _angle, float _areafactor, float _time,
                                float _tick, call _touchCall, eng::Node* _target) {
     node().setTag(tag);
-    touchCall = std::move(_touchCall);
+    touchCall = _touchCall ? std::make_shared<const call>(std::move(_touchCall)) : nullptr;
     areaType = _areaType;
     angle = _angle;
     areafactor = _areafactor;
@@ -75,7 +75,8 @@ void circleControl::setTriggerEnabled(bool on) {
 void circleControl::onTriggerEnter(eng::Collider& other) {
     const int kind = contactKind(other.node().tag(), node().tag());
     if (kind < 0) return;
-    if (call c = touchCall) c(other.node(), kind);
+    // Held for the call: the creator may replace or drop the callback from inside it.
+    if (const std::shared_ptr<const call> c = touchCall) (*c)(other.node(), kind);
 }
 
 }  // namespace game

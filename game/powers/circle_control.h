@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/handle.h"
@@ -19,7 +20,8 @@ public:
     // (the unit inside, the contact kind).
     using call = std::function<void(eng::Node&, int)>;
 
-    call touchCall;
+    // Shared, so a touch holds the callback alive by a count instead of copying it.
+    std::shared_ptr<const call> touchCall;
     // 1 circle, 2 rectangle, 3 sector.
     int areaType = 1;
     float areafactor = 1;

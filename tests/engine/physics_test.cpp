@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -641,6 +642,33 @@ TEST_F(TriggerTest, TagsSetAfterCreationAreReadAtEachStep) {
     EXPECT_EQ(arena.take(), (Journal{"imp-shot", "shot-imp"}));
 }
 
+TEST_F(TriggerTest, ATagChangedAndChangedBackIsReadAgain) {
+    // The world looks a tag up only when the node's tag changed since the last step.
+    arena.world().setDefaultCollides(false);
+    arena.world().setCollides("selfBullet", "enemy", true);
+    Node& imp = arena.unit("imp");
+    imp.setTag("enemy");
+    arena.circle(imp, 0.4f);
+    Node& shot = arena.unit("shot", {0.3f, 0});
+    shot.setTag("selfBullet");
+    arena.circle(shot, 0.25f);
+    arena.frame();
+    EXPECT_EQ(arena.take(), (Journal{"imp+shot", "shot+imp"}));
+
+    shot.setTag("smoke");  // a tag the world has never seen
+    shot.setTag("selfBullet");  // and back within the frame: the contact holds
+    arena.frame();
+    EXPECT_EQ(arena.take(), Journal{});
+
+    shot.setTag("smoke");
+    arena.frame();
+    EXPECT_EQ(arena.take(), (Journal{"imp-shot", "shot-imp"}));
+
+    shot.setTag("selfBullet");
+    arena.frame();
+    EXPECT_EQ(arena.take(), (Journal{"imp+shot", "shot+imp"}));
+}
+
 // --- transforms --------------------------------------------------------------------------------
 
 struct Placement {
@@ -745,6 +773,36 @@ TEST(TriggerTransforms, ShapesFollowTheirNodesWorldTransform) {
             EXPECT_EQ(arena.world().queryPoint(p).size(), 1u) << p.x << ", " << p.y;
         for (Vec2 p : c.outside)
             EXPECT_TRUE(arena.world().queryPoint(p).empty()) << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(TriggerTest, ACirclesReachFollowsScaleChangedAfterItWasPlaced) {
+    // A circle keeps its node's largest axis scale while the node only moves: a scale or a
+    // turn of the node or of a parent must reach the next step.
+    Node& imp = arena.unit("imp", {3, 0});
+    arena.circle(imp, 0.5f);
+    Node& holder = arena.scene.createNode("holder");
+    Node& shot = arena.unit("shot", {}, &holder);
+    arena.circle(shot, 1);
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        Journal expected;
+    };
+    const std::vector<Step> steps = {
+        {"apart", [] {}, {}},
+        {"moved, still apart", [&] { shot.setLocalPosition({0.2f, 0, 0}); }, {}},
+        {"the node grown", [&] { shot.setLocalScale({2.5f, 1, 1}); }, {"imp+shot", "shot+imp"}},
+        {"the node turned, its larger axis along", [&] { shot.setLocalRotation(90); }, {}},
+        {"the node shrunk", [&] { shot.setLocalScale({1, 1, 1}); }, {"imp-shot", "shot-imp"}},
+        {"the parent grown", [&] { holder.setLocalScale({0.5f, 3, 1}); }, {"imp+shot", "shot+imp"}},
+        {"the parent moved only", [&] { holder.setLocalPosition({-0.1f, 0, 0}); }, {}},
+        {"the parent shrunk", [&] { holder.setLocalScale({1, 1, 1}); }, {"imp-shot", "shot-imp"}},
+    };
+    for (const Step& s : steps) {
+        s.apply();
+        arena.frame();
+        EXPECT_EQ(arena.take(), s.expected) << s.what;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -166,6 +168,51 @@ TEST_F(SceneTest, WorldTransformComposesAndInverts) {
     parent.setLocalPosition({0, 0, 0});
     EXPECT_NEAR(child.position().x, -10, 1e-4);
     EXPECT_NEAR(child.position().y, -5, 1e-4);
+}
+
+TEST_F(SceneTest, WorldMatrixIsTheComposedTransformAfterEveryEdit) {
+    // A node keeps its rotation's sine and cosine between edits: whatever was edited, the
+    // cached matrix must be, bit for bit, the one composed afresh from the local transforms.
+    Node& parent = scene.createNode("parent");
+    Node& child = parent.createChild("child");
+    const auto composed = [](const Node& n) {
+        eng::Affine2 m{};
+        std::vector<const Node*> chain;
+        for (const Node* at = &n; at; at = at->parent()) chain.push_back(at);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const Node& k = **it;
+            const eng::Affine2 local = eng::Affine2::trs(k.localPosition().xy(), k.localRotation(),
+                                                         {k.localScale().x, k.localScale().y});
+            m = k.parent() ? m * local : local;
+        }
+        return m;
+    };
+    const auto bits = [](const eng::Affine2& m) {
+        return std::vector<std::uint32_t>{std::bit_cast<std::uint32_t>(m.a), std::bit_cast<std::uint32_t>(m.b),
+                                          std::bit_cast<std::uint32_t>(m.c), std::bit_cast<std::uint32_t>(m.d),
+                                          std::bit_cast<std::uint32_t>(m.tx), std::bit_cast<std::uint32_t>(m.ty)};
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"moved", [&] { child.setLocalPosition({1.5f, -2, 0}); }},
+        {"turned", [&] { child.setLocalRotation(37); }},
+        {"moved while turned", [&] { child.setLocalPosition({-3, 0.25f, 0}); }},
+        {"turned back to none", [&] { child.setLocalRotation(0); }},
+        {"turned to minus zero", [&] { child.setLocalRotation(-0.0f); }},
+        {"turned by the parent", [&] { parent.setLocalRotation(-120); }},
+        {"the same turn again", [&] { child.setLocalRotation(-0.0f); }},
+        {"scaled and flipped", [&] { child.setLocalScale({-2, 0.5f, 1}); }},
+        {"turned a whole turn", [&] { child.setLocalRotation(360); }},
+        {"set by world rotation", [&] { child.setRotation(15); }},
+    };
+    for (const Edit& e : edits) {
+        e.apply();
+        EXPECT_EQ(bits(child.worldMatrix()), bits(composed(child))) << e.what;
+        EXPECT_EQ(bits(parent.worldMatrix()), bits(composed(parent))) << e.what;
+    }
 }
 
 TEST_F(SceneTest, ReparentKeepsLocalOrWorldPlacement) {
