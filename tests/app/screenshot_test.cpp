@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "app/app.h"
+#include "engine/render/camera.h"
+#include "engine/ui/image.h"
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
@@ -61,6 +64,94 @@ TEST(Screenshot, GalleryIsDrawnAt1280x720AndIsNotBlank) {
     const Picture p = shoot("gallery", dir.path(), 90);
     if (p.rgba.empty()) GTEST_SKIP() << "no GL on this machine";
     expectAFullPicture(p, 40, 0.7);
+}
+
+// The second set of skills in the gallery: each skill's icon in the strip by the title (the
+// icon its record names), and the projectiles and the light that only they use, each drawn
+// where it stands. A picture without them, taken at the same moment (a frame of no time moves
+// nothing), tells their pixels from the rain and the sky behind them.
+TEST(Screenshot, TheGalleryShowsTheSecondSetOfSkills) {
+    test::TempDir dir;
+    app::Options o = test::pictureOptions(dir.path(), 5);
+    o.scene = "gallery";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 60; ++i) game.frame(app::App::kHeadlessFrameTime);
+
+    eng::Node* strip = game.scene().find("canvas/newSkills");
+    eng::Node* gfx = game.scene().find("effects/skillGfx");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(gfx, nullptr);
+    // A box in screen pixels (origin bottom left) where something must be drawn.
+    struct Shown {
+        std::string what;
+        int x0, y0, x1, y1;
+    };
+    std::vector<Shown> shown;
+    const eng::Rect screen{0, 0, 1280, 720};
+    const eng::Rect stripRect = eng::layoutRect(screen, strip->rect());
+    const auto* tables = game.scene().service<game::ConfigTables>();
+    ASSERT_NE(tables, nullptr);
+    const auto& skills = tables->selfSkillConfig;
+    for (int id : {3011, 3012, 3013, 3014, 3015, 3016, 3017, 1009, 1010, 1011, 1015, 1016, 1017,
+                   2009, 2010, 4001, 4002}) {
+        SCOPED_TRACE(id);
+        eng::Node* icon = strip->child("skill" + std::to_string(id));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(icon->getComponent<eng::Image>(), nullptr);
+        EXPECT_EQ(icon->getComponent<eng::Image>()->sprite, skills.at(id).icon);
+        const eng::Rect r = eng::layoutRect(stripRect, icon->rect());
+        shown.push_back({"icon of " + std::to_string(id), static_cast<int>(r.x),
+                         static_cast<int>(r.y), static_cast<int>(r.x + r.width),
+                         static_cast<int>(r.y + r.height)});
+    }
+    const auto* camera = game.scene().service<eng::Camera>();
+    ASSERT_NE(camera, nullptr);
+    for (const char* name : {"ballLightning", "brand", "fireWheel", "holyBeam", "prism"}) {
+        eng::Node* n = gfx->child(name);
+        ASSERT_NE(n, nullptr) << name;
+        const eng::Vec2 at = camera->worldToScreen(n->position(), {1280, 720}).xy();
+        shown.push_back({name, static_cast<int>(at.x) - 24, static_cast<int>(at.y) - 24,
+                         static_cast<int>(at.x) + 24, static_cast<int>(at.y) + 40});
+    }
+
+    Picture with, without;
+    const auto shot = dir.path() / "gallery_skills.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    test::keep(shot);
+    ASSERT_TRUE(game.readPicture(with.width, with.height, with.rgba));
+    // Moved out of sight rather than hidden: the gallery brings back whatever under its
+    // effects is hidden.
+    strip->setActive(false);
+    gfx->setPosition({0, 100, 0});
+    game.frame(0);
+    ASSERT_TRUE(game.readPicture(without.width, without.height, without.rgba));
+    ASSERT_EQ(with.rgba.size(), without.rgba.size());
+    // The colour at a screen pixel (origin bottom left), 0 off the picture.
+    auto colourAt = [](const Picture& p, int x, int y) -> std::uint32_t {
+        if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
+        const std::size_t i =
+            (static_cast<std::size_t>(p.height - 1 - y) * static_cast<std::size_t>(p.width) +
+             static_cast<std::size_t>(x)) *
+            4;
+        return (std::uint32_t{p.rgba[i]} << 16) | (std::uint32_t{p.rgba[i + 1]} << 8) |
+               p.rgba[i + 2];
+    };
+    for (const Shown& s : shown) {
+        int changed = 0;
+        std::set<std::uint32_t> colours;
+        for (int y = s.y0; y < s.y1; ++y)
+            for (int x = s.x0; x < s.x1; ++x) {
+                if (colourAt(with, x, y) == colourAt(without, x, y)) continue;
+                ++changed;
+                colours.insert(colourAt(with, x, y));
+            }
+        EXPECT_GT(changed, 30) << s.what << " is drawn";
+        EXPECT_GE(colours.size(), 2u) << s.what << " is more than a block of one colour";
+        // An icon fills its cell: most of its 32 x 32 pixels are the icon's own.
+        if (s.what.rfind("icon", 0) == 0) EXPECT_GT(changed, 32 * 32 / 2) << s.what;
+    }
 }
 
 TEST(Screenshot, AStartedBattleShowsTheBattlefieldAndItsInterface) {
