@@ -24,6 +24,14 @@ struct Picture {
     std::vector<std::uint8_t> rgba;
 };
 
+// The colour at a screen pixel (origin bottom left, as the camera's), 0 off the picture.
+std::uint32_t colourAt(const Picture& p, int x, int y) {
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
+    const auto row = static_cast<std::size_t>(p.height - 1 - y), column = static_cast<std::size_t>(x);
+    const std::size_t i = (row * static_cast<std::size_t>(p.width) + column) * 4;
+    return (std::uint32_t{p.rgba[i]} << 16) | (std::uint32_t{p.rgba[i + 1]} << 8) | p.rgba[i + 2];
+}
+
 // Runs a scene headless for a while and takes its picture, or skips without GL.
 Picture shoot(const std::string& scene, const std::filesystem::path& dataDir, int frames,
               const std::string& startBattle = "") {
@@ -128,16 +136,6 @@ TEST(Screenshot, TheGalleryShowsTheSecondSetOfSkills) {
     game.frame(0);
     ASSERT_TRUE(game.readPicture(without.width, without.height, without.rgba));
     ASSERT_EQ(with.rgba.size(), without.rgba.size());
-    // The colour at a screen pixel (origin bottom left), 0 off the picture.
-    auto colourAt = [](const Picture& p, int x, int y) -> std::uint32_t {
-        if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
-        const std::size_t i =
-            (static_cast<std::size_t>(p.height - 1 - y) * static_cast<std::size_t>(p.width) +
-             static_cast<std::size_t>(x)) *
-            4;
-        return (std::uint32_t{p.rgba[i]} << 16) | (std::uint32_t{p.rgba[i + 1]} << 8) |
-               p.rgba[i + 2];
-    };
     for (const Shown& s : shown) {
         int changed = 0;
         std::set<std::uint32_t> colours;
@@ -251,6 +249,32 @@ TEST(Screenshot, UnitsSceneDrawsEveryKitOverTheMeadow) {
     for (std::uint32_t colour : {0x1a1c2cu, 0x5d275du, 0xb13e53u, 0xef7d57u, 0xffcd75u, 0xa7f070u, 0x38b764u,
                                  0x3b5dc9u, 0x41a6f6u, 0x73eff7u, 0xf4f4f4u, 0x94b0c2u, 0x566c86u, 0x333c57u})
         EXPECT_GT(counts[colour], 100) << std::hex << colour;
+}
+
+// The soldiers of the second set stand in the units scene, each drawn over the meadow where
+// its node stands.
+TEST(Screenshot, TheUnitsSceneShowsTheSecondSetOfSoldiers) {
+    test::TempDir dir;
+    app::Options o = test::pictureOptions(dir.path(), 5);
+    o.scene = "units";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 30; ++i) game.frame(app::App::kHeadlessFrameTime);
+    Picture p;
+    ASSERT_TRUE(game.readPicture(p.width, p.height, p.rgba));
+    const auto* camera = game.scene().service<eng::Camera>();
+    ASSERT_NE(camera, nullptr);
+    for (const char* name : {"recruit", "war_drummer", "warden", "stone_brute", "sapper", "skirmisher", "recruiter"}) {
+        eng::Node* unit = game.scene().find(std::string("units/") + name);
+        ASSERT_NE(unit, nullptr) << name;
+        const eng::Vec2 feet = camera->worldToScreen(unit->position(), {1280, 720}).xy();
+        int drawn = 0;
+        for (int y = static_cast<int>(feet.y); y < static_cast<int>(feet.y) + 50; ++y)
+            for (int x = static_cast<int>(feet.x) - 16; x < static_cast<int>(feet.x) + 16; ++x)
+                if (colourAt(p, x, y) != 0x3e8e5a) ++drawn;
+        EXPECT_GT(drawn, 300) << name << " stands over its feet";
+    }
 }
 
 }  // namespace
