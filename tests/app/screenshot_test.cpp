@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "app/app.h"
+#include "engine/render/camera.h"
+#include "engine/ui/image.h"
 #include "engine/ui/widgets.h"
 #include "game/battle/game_control.h"
 #include "game/core/tools.h"
@@ -20,6 +23,14 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
 };
+
+// The colour at a screen pixel (origin bottom left, as the camera's), 0 off the picture.
+std::uint32_t colourAt(const Picture& p, int x, int y) {
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
+    const auto row = static_cast<std::size_t>(p.height - 1 - y), column = static_cast<std::size_t>(x);
+    const std::size_t i = (row * static_cast<std::size_t>(p.width) + column) * 4;
+    return (std::uint32_t{p.rgba[i]} << 16) | (std::uint32_t{p.rgba[i + 1]} << 8) | p.rgba[i + 2];
+}
 
 // Runs a scene headless for a while and takes its picture, or skips without GL.
 Picture shoot(const std::string& scene, const std::filesystem::path& dataDir, int frames,
@@ -61,6 +72,84 @@ TEST(Screenshot, GalleryIsDrawnAt1280x720AndIsNotBlank) {
     const Picture p = shoot("gallery", dir.path(), 90);
     if (p.rgba.empty()) GTEST_SKIP() << "no GL on this machine";
     expectAFullPicture(p, 40, 0.7);
+}
+
+// The second set of skills in the gallery: each skill's icon in the strip by the title (the
+// icon its record names), and the projectiles and the light that only they use, each drawn
+// where it stands. A picture without them, taken at the same moment (a frame of no time moves
+// nothing), tells their pixels from the rain and the sky behind them.
+TEST(Screenshot, TheGalleryShowsTheSecondSetOfSkills) {
+    test::TempDir dir;
+    app::Options o = test::pictureOptions(dir.path(), 5);
+    o.scene = "gallery";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 60; ++i) game.frame(app::App::kHeadlessFrameTime);
+
+    eng::Node* strip = game.scene().find("canvas/newSkills");
+    eng::Node* gfx = game.scene().find("effects/skillGfx");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(gfx, nullptr);
+    // A box in screen pixels (origin bottom left) where something must be drawn.
+    struct Shown {
+        std::string what;
+        int x0, y0, x1, y1;
+    };
+    std::vector<Shown> shown;
+    const eng::Rect screen{0, 0, 1280, 720};
+    const eng::Rect stripRect = eng::layoutRect(screen, strip->rect());
+    const auto* tables = game.scene().service<game::ConfigTables>();
+    ASSERT_NE(tables, nullptr);
+    const auto& skills = tables->selfSkillConfig;
+    for (int id : {3011, 3012, 3013, 3014, 3015, 3016, 3017, 1009, 1010, 1011, 1015, 1016, 1017,
+                   2009, 2010, 4001, 4002}) {
+        SCOPED_TRACE(id);
+        eng::Node* icon = strip->child("skill" + std::to_string(id));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(icon->getComponent<eng::Image>(), nullptr);
+        EXPECT_EQ(icon->getComponent<eng::Image>()->sprite, skills.at(id).icon);
+        const eng::Rect r = eng::layoutRect(stripRect, icon->rect());
+        shown.push_back({"icon of " + std::to_string(id), static_cast<int>(r.x),
+                         static_cast<int>(r.y), static_cast<int>(r.x + r.width),
+                         static_cast<int>(r.y + r.height)});
+    }
+    const auto* camera = game.scene().service<eng::Camera>();
+    ASSERT_NE(camera, nullptr);
+    for (const char* name : {"ballLightning", "brand", "fireWheel", "holyBeam", "prism"}) {
+        eng::Node* n = gfx->child(name);
+        ASSERT_NE(n, nullptr) << name;
+        const eng::Vec2 at = camera->worldToScreen(n->position(), {1280, 720}).xy();
+        shown.push_back({name, static_cast<int>(at.x) - 24, static_cast<int>(at.y) - 24,
+                         static_cast<int>(at.x) + 24, static_cast<int>(at.y) + 40});
+    }
+
+    Picture with, without;
+    const auto shot = dir.path() / "gallery_skills.png";
+    ASSERT_TRUE(game.writeScreenshot(shot.string()));
+    test::keep(shot);
+    ASSERT_TRUE(game.readPicture(with.width, with.height, with.rgba));
+    // Moved out of sight rather than hidden: the gallery brings back whatever under its
+    // effects is hidden.
+    strip->setActive(false);
+    gfx->setPosition({0, 100, 0});
+    game.frame(0);
+    ASSERT_TRUE(game.readPicture(without.width, without.height, without.rgba));
+    ASSERT_EQ(with.rgba.size(), without.rgba.size());
+    for (const Shown& s : shown) {
+        int changed = 0;
+        std::set<std::uint32_t> colours;
+        for (int y = s.y0; y < s.y1; ++y)
+            for (int x = s.x0; x < s.x1; ++x) {
+                if (colourAt(with, x, y) == colourAt(without, x, y)) continue;
+                ++changed;
+                colours.insert(colourAt(with, x, y));
+            }
+        EXPECT_GT(changed, 30) << s.what << " is drawn";
+        EXPECT_GE(colours.size(), 2u) << s.what << " is more than a block of one colour";
+        // An icon fills its cell: most of its 32 x 32 pixels are the icon's own.
+        if (s.what.rfind("icon", 0) == 0) EXPECT_GT(changed, 32 * 32 / 2) << s.what;
+    }
 }
 
 TEST(Screenshot, AStartedBattleShowsTheBattlefieldAndItsInterface) {
@@ -160,6 +249,32 @@ TEST(Screenshot, UnitsSceneDrawsEveryKitOverTheMeadow) {
     for (std::uint32_t colour : {0x1a1c2cu, 0x5d275du, 0xb13e53u, 0xef7d57u, 0xffcd75u, 0xa7f070u, 0x38b764u,
                                  0x3b5dc9u, 0x41a6f6u, 0x73eff7u, 0xf4f4f4u, 0x94b0c2u, 0x566c86u, 0x333c57u})
         EXPECT_GT(counts[colour], 100) << std::hex << colour;
+}
+
+// The soldiers of the second set stand in the units scene, each drawn over the meadow where
+// its node stands.
+TEST(Screenshot, TheUnitsSceneShowsTheSecondSetOfSoldiers) {
+    test::TempDir dir;
+    app::Options o = test::pictureOptions(dir.path(), 5);
+    o.scene = "units";
+    app::App game(o);
+    ASSERT_TRUE(game.init());
+    if (!game.hasPicture()) GTEST_SKIP() << "no GL on this machine";
+    for (int i = 0; i < 30; ++i) game.frame(app::App::kHeadlessFrameTime);
+    Picture p;
+    ASSERT_TRUE(game.readPicture(p.width, p.height, p.rgba));
+    const auto* camera = game.scene().service<eng::Camera>();
+    ASSERT_NE(camera, nullptr);
+    for (const char* name : {"recruit", "war_drummer", "warden", "stone_brute", "sapper", "skirmisher", "recruiter"}) {
+        eng::Node* unit = game.scene().find(std::string("units/") + name);
+        ASSERT_NE(unit, nullptr) << name;
+        const eng::Vec2 feet = camera->worldToScreen(unit->position(), {1280, 720}).xy();
+        int drawn = 0;
+        for (int y = static_cast<int>(feet.y); y < static_cast<int>(feet.y) + 50; ++y)
+            for (int x = static_cast<int>(feet.x) - 16; x < static_cast<int>(feet.x) + 16; ++x)
+                if (colourAt(p, x, y) != 0x3e8e5a) ++drawn;
+        EXPECT_GT(drawn, 300) << name << " stands over its feet";
+    }
 }
 
 }  // namespace
