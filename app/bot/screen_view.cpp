@@ -175,7 +175,10 @@ struct OverHead {
     eng::Vec2 at;
     float health = 1;  // the bar's fill
     bool taken = false;
-    bool empty() const { return health <= 0.001f; }
+    // Down means none at all: a fallen rider's bar is cut to nothing, while a boss's flag with
+    // 2 of its 2,142 left still stands, and its wave waits for it (a run once went round its
+    // boss for 900 s, the bot leaving the flag be).
+    bool empty() const { return health <= 0; }
 };
 
 std::optional<eng::Vec2> screenCentre(const eng::Node& n) {
@@ -214,10 +217,10 @@ void ScreenReader::sortSoldiers(ScreenView& view, const std::vector<eng::Vec2>& 
         OverHead* bar = nearestOverHead(bars, feet);
         if (bar) bar->taken = true;
         OverHead* name = nearestOverHead(names, feet);
-        // A bar that looks empty is one that waits: a rider lying down until it rises, a boss
-        // behind its flags. But a boss of 28,800 health with one left also shows a bar that looks
-        // empty, and fights on: a named soldier whose bar holds anything at all stands.
-        if (bar && bar->empty() && !(name && bar->health > 0)) {
+        // An empty bar is one that waits: a rider lying down until it rises, a boss behind its
+        // flags. A bar with any health at all stands and fights on, however little it shows
+        // (a boss of 28,800 with one left, a flag with two).
+        if (bar && bar->empty()) {
             ++view.down;
             continue;
         }

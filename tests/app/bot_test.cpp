@@ -160,15 +160,17 @@ TEST_F(BotRules, TheBotSwitchesTheStickOnAndFightsWithIt) {
 }
 
 // What the bot sees of the field: a rider down and waiting for the others to bring it back is no
-// target; an elite or boss, which carries a name, is marked; a plain soldier is neither.
+// target; an elite or boss, which carries a name, is marked; a plain soldier is neither; anything
+// whose bar holds any health at all stands.
 TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
     auto& battle = clearedBattle();
     battle.setAEnemy(307, {-6, 5, 0});
     battle.setAEnemy(308, {6, 5, 0});
     battle.setAEnemy(0, {0, 8, 0});
     battle.setAEnemy(306, {-3, 1, 0});  // the boss of wave 15, drawn taller than half the screen
+    battle.setAEnemy(900, {5, 0, 0});   // a flag, unnamed
     const auto down = battle.enemyNow[0], standing = battle.enemyNow[1], plain = battle.enemyNow[2];
-    const auto boss = battle.enemyNow[3];
+    const auto boss = battle.enemyNow[3], flag = battle.enemyNow[4];
     for (int f = 0; f < 120 && !(down->inScreen && down->activeState); ++f) {
         battle.enemyReSort();
         frames(1);
@@ -181,6 +183,10 @@ TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
         fighter->bloodMax = 28'800;
         fighter->changeBlood(5, 13);
     }
+    // A boss's flag struck down to 2 of its 2,142: its bar shows nothing, yet it stands, and its
+    // wave waits for it (a run once went round its boss for 900 s while the bot left it be).
+    flag->bloodMax = 2'142;
+    flag->changeBlood(5, 2);
     frames(1);
 
     const bot::ScreenView view = look();
@@ -196,6 +202,8 @@ TEST_F(BotRules, TheBotsLookLeavesADownedRiderOutAndMarksNamedSoldiers) {
     EXPECT_TRUE(seen(view.enemies, *plain));
     EXPECT_FALSE(seen(view.marked, *plain));
     EXPECT_TRUE(seen(view.marked, *boss)) << "a tall boss's name, far over its feet, is still its own";
+    EXPECT_TRUE(seen(view.enemies, *flag)) << "a flag with a sliver of health is no fallen rider";
+    EXPECT_FALSE(seen(view.marked, *flag));
 }
 
 // A grown troll thrown back below the statue stands with its feet past the screen's bottom edge
