@@ -2,8 +2,18 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace eng {
+
+// A float's bits, to tell a value that kept them from one that changed (-0 from 0, NaN from
+// itself). The browser's standard library has no std::bit_cast yet.
+inline std::uint32_t floatBits(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
 
 inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kDegToRad = kPi / 180.0f;

@@ -1,7 +1,6 @@
 #include "engine/physics/trigger_world.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -267,10 +266,10 @@ void TriggerWorld::placeAll() {
 
 void TriggerWorld::placeCircle(Proxy& p, const Affine2& world, shapes::Placed& out) {
     // CircleCollider::place, with the scale's square roots kept while the node only moves.
-    if (!(p.axisScale >= 0) || std::bit_cast<std::uint32_t>(world.a) != std::bit_cast<std::uint32_t>(p.linear[0]) ||
-        std::bit_cast<std::uint32_t>(world.b) != std::bit_cast<std::uint32_t>(p.linear[1]) ||
-        std::bit_cast<std::uint32_t>(world.c) != std::bit_cast<std::uint32_t>(p.linear[2]) ||
-        std::bit_cast<std::uint32_t>(world.d) != std::bit_cast<std::uint32_t>(p.linear[3])) {
+    if (!(p.axisScale >= 0) || floatBits(world.a) != floatBits(p.linear[0]) ||
+        floatBits(world.b) != floatBits(p.linear[1]) ||
+        floatBits(world.c) != floatBits(p.linear[2]) ||
+        floatBits(world.d) != floatBits(p.linear[3])) {
         p.linear[0] = world.a;
         p.linear[1] = world.b;
         p.linear[2] = world.c;

@@ -1,7 +1,6 @@
 #include "engine/rig/rig.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -349,8 +348,8 @@ void Rig::applyPose() {
             p.offset +
             (part.parent < 0 ? Vec2{} : def.parts[static_cast<std::size_t>(part.parent)].pivot);
         Turn& turn = turns_[i];
-        if (std::bit_cast<std::uint32_t>(p.rotation) != turn.degreesBits) {
-            turn.degreesBits = std::bit_cast<std::uint32_t>(p.rotation);
+        if (floatBits(p.rotation) != turn.degreesBits) {
+            turn.degreesBits = floatBits(p.rotation);
             turn.c = std::cos(p.rotation * kDegToRad);
             turn.s = std::sin(p.rotation * kDegToRad);
         }

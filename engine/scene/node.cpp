@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -216,7 +215,7 @@ void Node::setLocalScale(Vec3 s) {
 const Affine2& Node::composeWorld() const {
     // The same numbers as Affine2::trs, with the sine and cosine kept while the rotation
     // keeps its bits (-0 and 0 have sines of their own signs).
-    if (std::bit_cast<std::uint32_t>(trigDegrees_) != std::bit_cast<std::uint32_t>(localRotation_)) {
+    if (floatBits(trigDegrees_) != floatBits(localRotation_)) {
         trigDegrees_ = localRotation_;
         cos_ = std::cos(localRotation_ * kDegToRad);
         sin_ = std::sin(localRotation_ * kDegToRad);

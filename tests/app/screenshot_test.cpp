@@ -148,7 +148,9 @@ TEST(Screenshot, TheGalleryShowsTheSecondSetOfSkills) {
         EXPECT_GT(changed, 30) << s.what << " is drawn";
         EXPECT_GE(colours.size(), 2u) << s.what << " is more than a block of one colour";
         // An icon fills its cell: most of its 32 x 32 pixels are the icon's own.
-        if (s.what.rfind("icon", 0) == 0) EXPECT_GT(changed, 32 * 32 / 2) << s.what;
+        if (s.what.rfind("icon", 0) == 0) {
+            EXPECT_GT(changed, 32 * 32 / 2) << s.what;
+        }
     }
 }
 
