@@ -171,7 +171,7 @@ TEST_F(PrefabTest, ReferencesInsideACopyPointIntoThatCopy) {
         EXPECT_EQ(links->marks[0].get(), copy);
         EXPECT_EQ(links->marks[1].get(), fill);
         EXPECT_EQ(links->healths[0].get(), inner);
-        EXPECT_FALSE(links->healths[1]);
+        EXPECT_EQ(links->healths[1].get(), outer);
         EXPECT_EQ(links->self.get(), copy);
     }
     // Each copy's references die with that copy alone.
