@@ -372,18 +372,22 @@ void Prefab::makePrototype() const {
     std::vector<std::string> faults;
     auto root = build(faults).root;
     if (!root) return;  // nothing to copy: each build gives the empty node
-    auto prototype = std::make_unique<Prototype>(std::move(root), std::move(faults));
-    // Kept only when it copies: a field it cannot copy (a reference out of the tree) leaves
-    // the template to its JSON.
-    if (prototype->copy(library_->registry())) prototype_ = std::move(prototype);
+    prototype_ = std::make_unique<Prototype>(std::move(root), std::move(faults));
 }
 
 std::unique_ptr<Node> Prefab::build() const {
+    // A template copied once (the scene, most panels) is only ever read from its JSON; from
+    // its second copy on, the prototype pays for itself.
+    if (!copiedOnce_) {
+        copiedOnce_ = true;
+        return buildFromJson();
+    }
     if (!prototypeTried_) makePrototype();
     if (prototype_) {
         // Faults as a build from JSON reports them (once: they were at load already).
         for (const auto& f : prototype_->faults()) log::once(log::Level::error, f);
         if (auto root = prototype_->copy(library_->registry())) return root;
+        // A field it cannot copy (a reference out of the tree): the template is left to its JSON.
         prototype_.reset();
     }
     return buildFromJson();

@@ -151,11 +151,14 @@ TEST_F(PrefabTest, ReferencesInsideACopyPointIntoThatCopy) {
     })");
     eng::PrefabRef enemy = library.load("prefab/enemy");
     ASSERT_TRUE(enemy);
+    // The first copy is read from the JSON, the next ones are copies of the prototype.
     Node& first = enemy->instantiate(scene.root());
+    EXPECT_FALSE(enemy->copiesFromPrototype());
     Node& second = enemy->instantiate(scene.root());
+    Node& third = enemy->instantiate(scene.root());
     ASSERT_TRUE(enemy->copiesFromPrototype());
-    for (Node* copy : {&first, &second}) {
-        SCOPED_TRACE(copy == &first ? "first copy" : "second copy");
+    for (Node* copy : {&first, &second, &third}) {
+        SCOPED_TRACE(copy == &first ? "first copy" : copy == &second ? "second copy" : "third copy");
         Node* bar = copy->child("bloodBar");
         Node* fill = copy->find("bloodBar/fill");
         ASSERT_TRUE(bar && fill);
@@ -175,11 +178,12 @@ TEST_F(PrefabTest, ReferencesInsideACopyPointIntoThatCopy) {
         EXPECT_EQ(links->self.get(), copy);
     }
     // Each copy's references die with that copy alone.
-    scene.destroy(first);
+    scene.destroy(second);
     scene.frame(1.0f / 60);
-    auto* links = second.getComponent<Links>();
-    EXPECT_EQ(links->marks[1].get(), second.find("bloodBar/fill"));
-    EXPECT_EQ(links->healths[0].get(), second.child("bloodBar")->getComponent<Health>());
+    auto* links = third.getComponent<Links>();
+    EXPECT_EQ(links->marks[1].get(), third.find("bloodBar/fill"));
+    EXPECT_EQ(links->healths[0].get(), third.child("bloodBar")->getComponent<Health>());
+    EXPECT_EQ(third.getComponent<Health>()->partner.get(), third.child("bloodBar")->getComponent<Health>());
 }
 
 TEST_F(PrefabTest, InstantiateAtPlacesOnTheGroundPlane) {

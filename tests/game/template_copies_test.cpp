@@ -40,8 +40,9 @@ TEST(TemplateCopies, EveryShippedTemplateCopiesAsItReadsFromJson) {
         SCOPED_TRACE(path);
         eng::PrefabRef prefab = prefabs.load(path);
         ASSERT_TRUE(prefab);
-        // The first copy makes the prototype, the next ones are copies of it.
-        for (int copy = 0; copy < 2; ++copy) {
+        // The first copy is read from the JSON; the second makes the prototype and is copied
+        // from it, as is the third.
+        for (int copy = 0; copy < 3; ++copy) {
             // Under a holder every reference prints as a path through its copy's own root:
             // one left pointing into the prototype would print without it.
             eng::Node fromPrototype("holder"), fromJson("holder");
