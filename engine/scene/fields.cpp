@@ -231,7 +231,53 @@ protected:
     void visit(std::string_view name, const FieldAccess&) override { seen.emplace_back(name); }
 };
 
+class Lister final : public FieldVisitor {
+public:
+    std::vector<NamedField> out;
+
+protected:
+    void visit(std::string_view name, const FieldAccess& a) override {
+        out.push_back(NamedField{std::string(name), a});
+    }
+};
+
+// Visits the copy's fields in the same order as the original's were listed.
+class Copier final : public FieldVisitor {
+public:
+    Copier(const std::vector<NamedField>& from, const FieldRemap& remap) : from_(from), remap_(remap) {}
+    bool complete() const { return ok_ && next_ == from_.size(); }
+
+protected:
+    void visit(std::string_view name, const FieldAccess& a) override {
+        if (!ok_) return;
+        if (next_ >= from_.size() || from_[next_].name != name || from_[next_].access.copy != a.copy) {
+            ok_ = false;
+            return;
+        }
+        ok_ = a.copy(a.target, from_[next_].access.target, remap_);
+        ++next_;
+    }
+
+private:
+    const std::vector<NamedField>& from_;
+    const FieldRemap& remap_;
+    std::size_t next_ = 0;
+    bool ok_ = true;
+};
+
 }  // namespace
+
+std::vector<NamedField> listFields(Component& c) {
+    Lister l;
+    c.fields(l);
+    return std::move(l.out);
+}
+
+bool copyFields(Component& to, const std::vector<NamedField>& from, const FieldRemap& remap) {
+    Copier copier(from, remap);
+    to.fields(copier);
+    return copier.complete();
+}
 
 OrderedJson writeFields(Component& c) {
     Writer w;

@@ -206,11 +206,96 @@ struct NamedEnumCodec {
     }
 };
 
+// Where the nodes and components of a template's built tree went in a copy of it: a copy of a
+// field that refers into the tree refers to the copy's own objects instead. Nothing for an
+// object outside the tree.
+class FieldRemap {
+public:
+    virtual Node* node(const Node& original) const = 0;
+    virtual Component* component(const Component& original) const = 0;
+
+protected:
+    ~FieldRemap() = default;
+};
+
+// How one C++ type is copied from one component's field into another's: a value as it is, a
+// reference remapped into the copy. False when a reference points outside the copied tree. A
+// field type that holds references inside it needs a specialisation of its own.
+template <class T, class Enable = void>
+struct FieldCopy {
+    static constexpr bool kPlain = true;  // a copy is an assignment
+    static bool copy(T& to, const T& from, const FieldRemap&) {
+        to = from;
+        return true;
+    }
+};
+
+template <>
+struct FieldCopy<Handle<Node>> {
+    static constexpr bool kPlain = false;
+    static bool copy(Handle<Node>& to, const Handle<Node>& from, const FieldRemap& remap) {
+        if (!from) {
+            to.reset();
+            return true;
+        }
+        Node* n = remap.node(*from);
+        if (!n) return false;
+        to = n->handle();
+        return true;
+    }
+};
+
+template <class T>
+struct FieldCopy<Handle<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static constexpr bool kPlain = false;
+    static bool copy(Handle<T>& to, const Handle<T>& from, const FieldRemap& remap) {
+        if (!from) {
+            to.reset();
+            return true;
+        }
+        Component* c = remap.component(static_cast<const Component&>(*from));
+        if (!c) return false;
+        to = c->template handleAs<T>();
+        return static_cast<bool>(to);
+    }
+};
+
+template <class T>
+struct FieldCopy<std::vector<T>> {
+    static constexpr bool kPlain = FieldCopy<T>::kPlain;
+    static bool copy(std::vector<T>& to, const std::vector<T>& from, const FieldRemap& remap) {
+        if constexpr (kPlain) {
+            to = from;
+        } else {
+            to.resize(from.size());
+            for (std::size_t i = 0; i < from.size(); ++i)
+                if (!FieldCopy<T>::copy(to[i], from[i], remap)) return false;
+        }
+        return true;
+    }
+};
+
+template <class T, std::size_t N>
+struct FieldCopy<std::array<T, N>> {
+    static constexpr bool kPlain = FieldCopy<T>::kPlain;
+    static bool copy(std::array<T, N>& to, const std::array<T, N>& from, const FieldRemap& remap) {
+        if constexpr (kPlain) {
+            to = from;
+        } else {
+            for (std::size_t i = 0; i < N; ++i)
+                if (!FieldCopy<T>::copy(to[i], from[i], remap)) return false;
+        }
+        return true;
+    }
+};
+
 // Type-erased access to one field.
 struct FieldAccess {
     void* target;
     std::string (*read)(void* target, const Json& j, const FieldContext& c);
     OrderedJson (*write)(const void* target);
+    // Copies the field at `source` (the same field of another component of the same type).
+    bool (*copy)(void* target, const void* source, const FieldRemap& remap);
 
     template <class T>
     static FieldAccess of(T& value) {
@@ -218,7 +303,10 @@ struct FieldAccess {
                 [](void* t, const Json& j, const FieldContext& c) {
                     return FieldCodec<T>::read(j, *static_cast<T*>(t), c);
                 },
-                [](const void* t) { return FieldCodec<T>::write(*static_cast<const T*>(t)); }};
+                [](const void* t) { return FieldCodec<T>::write(*static_cast<const T*>(t)); },
+                [](void* t, const void* s, const FieldRemap& r) {
+                    return FieldCopy<T>::copy(*static_cast<T*>(t), *static_cast<const T*>(s), r);
+                }};
     }
 };
 
@@ -240,6 +328,16 @@ OrderedJson writeFields(Component& c);
 // starting with the field's name; names the component lacks are faults too.
 std::vector<std::string> readFields(Component& c, const Json& values, const FieldContext& context,
                                     const std::vector<std::string>& reservedNames = {});
+// One field of a component, by name, as its `fields` lists it.
+struct NamedField {
+    std::string name;
+    FieldAccess access;
+};
+// Every field of a component in declaration order; the accesses point into `c`.
+std::vector<NamedField> listFields(Component& c);
+// Sets every field of `to` from `from`, the list of another component of the same type, with
+// references remapped. False when the lists do not match or a reference has no place in the copy.
+bool copyFields(Component& to, const std::vector<NamedField>& from, const FieldRemap& remap);
 // The components of a node, for the inspector: [{ "type": ..., "enabled": ..., fields... }].
 OrderedJson inspectNode(Node& n);
 

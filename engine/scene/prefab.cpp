@@ -262,8 +262,95 @@ private:
 
 }  // namespace
 
+// A template's tree built once from its JSON, and the lists a copy of it is made from: its
+// nodes and components in the order a copy makes them (a node, its components, then its
+// children), each component's fields, and where each object stands in those lists.
+class Prefab::Prototype {
+public:
+    Prototype(std::unique_ptr<Node> root, std::vector<std::string> faults)
+        : root_(std::move(root)), faults_(std::move(faults)) {
+        list(*root_);
+    }
+
+    // A copy of the tree, or nothing when a field could not be copied.
+    std::unique_ptr<Node> copy(const ComponentRegistry& registry) const {
+        Copy made(*this);
+        auto root = copyNode(*root_, registry, made);
+        if (!root) return nullptr;
+        for (std::size_t i = 0; i < components_.size(); ++i)
+            if (!copyFields(*made.components[i], fields_[i], made)) return nullptr;
+        return root;
+    }
+
+    const std::vector<std::string>& faults() const { return faults_; }
+
+private:
+    // The copy's nodes and components, in the order of the prototype's lists.
+    struct Copy final : FieldRemap {
+        explicit Copy(const Prototype& p) : prototype(p) {
+            nodes.reserve(p.nodes_);
+            components.reserve(p.components_.size());
+        }
+        Node* node(const Node& original) const override {
+            const auto it = prototype.nodeIndex_.find(&original);
+            return it == prototype.nodeIndex_.end() ? nullptr : nodes[it->second];
+        }
+        Component* component(const Component& original) const override {
+            const auto it = prototype.componentIndex_.find(&original);
+            return it == prototype.componentIndex_.end() ? nullptr : components[it->second];
+        }
+        const Prototype& prototype;
+        std::vector<Node*> nodes;
+        std::vector<Component*> components;
+    };
+
+    void list(Node& n) {
+        nodeIndex_.emplace(&n, nodes_++);
+        for (const auto& c : n.components()) {
+            componentIndex_.emplace(c.get(), components_.size());
+            components_.push_back(c.get());
+            fields_.push_back(listFields(*c));
+        }
+        for (const auto& child : n.children()) list(*child);
+    }
+
+    // What a build from JSON sets on a node, set from the prototype's node the same way.
+    static std::unique_ptr<Node> copyNode(const Node& from, const ComponentRegistry& registry, Copy& made) {
+        auto node = std::make_unique<Node>(from.name());
+        made.nodes.push_back(node.get());
+        node->setActive(from.activeSelf());
+        node->setTag(from.tag());
+        node->setLocalPosition(from.localPosition());
+        node->setLocalRotation(from.localRotation());
+        node->setLocalScale(from.localScale());
+        if (from.hasRect()) node->setRect(from.rect());
+        for (const auto& c : from.components()) {
+            auto component = registry.create(c->typeName());
+            if (!component) return nullptr;  // the type's registration went away
+            component->setEnabled(c->enabled());
+            made.components.push_back(&node->addComponent(std::move(component)));
+        }
+        for (const auto& child : from.children()) {
+            auto copied = copyNode(*child, registry, made);
+            if (!copied) return nullptr;
+            node->addChild(std::move(copied));
+        }
+        return node;
+    }
+
+    std::unique_ptr<Node> root_;
+    std::vector<std::string> faults_;
+    std::size_t nodes_ = 0;
+    std::vector<Component*> components_;
+    std::vector<std::vector<NamedField>> fields_;
+    std::unordered_map<const Node*, std::size_t> nodeIndex_;
+    std::unordered_map<const Component*, std::size_t> componentIndex_;
+};
+
 Prefab::Prefab(std::string path, Json root, PrefabLibrary& library)
     : path_(std::move(path)), root_(std::move(root)), library_(&library) {}
+
+Prefab::~Prefab() = default;
 
 Prefab::Built Prefab::build(std::vector<std::string>& faults) const {
     Builder builder(*library_, faults);
@@ -272,12 +359,38 @@ Prefab::Built Prefab::build(std::vector<std::string>& faults) const {
     return {std::move(root), builder.beyondBounds()};
 }
 
-std::unique_ptr<Node> Prefab::build() const {
+std::unique_ptr<Node> Prefab::buildFromJson() const {
     std::vector<std::string> faults;
     auto root = build(faults).root;
     for (const auto& f : faults) log::once(log::Level::error, f);
     if (!root) root = std::make_unique<Node>(path_);
     return root;
+}
+
+void Prefab::makePrototype() const {
+    prototypeTried_ = true;
+    std::vector<std::string> faults;
+    auto root = build(faults).root;
+    if (!root) return;  // nothing to copy: each build gives the empty node
+    prototype_ = std::make_unique<Prototype>(std::move(root), std::move(faults));
+}
+
+std::unique_ptr<Node> Prefab::build() const {
+    // A template copied once (the scene, most panels) is only ever read from its JSON; from
+    // its second copy on, the prototype pays for itself.
+    if (!copiedOnce_) {
+        copiedOnce_ = true;
+        return buildFromJson();
+    }
+    if (!prototypeTried_) makePrototype();
+    if (prototype_) {
+        // Faults as a build from JSON reports them (once: they were at load already).
+        for (const auto& f : prototype_->faults()) log::once(log::Level::error, f);
+        if (auto root = prototype_->copy(library_->registry())) return root;
+        // A field it cannot copy (a reference out of the tree): the template is left to its JSON.
+        prototype_.reset();
+    }
+    return buildFromJson();
 }
 
 Node& Prefab::instantiate(Node& parent) const { return parent.addChild(build()); }

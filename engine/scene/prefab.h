@@ -38,9 +38,16 @@ class Scene;
 inline constexpr int kMaxTemplateDepth = 32;
 inline constexpr std::size_t kMaxTemplateNodes = 10000;
 
+// A template copied more than once keeps a prototype, outside any scene: from its second copy
+// on, each copy is made from it, node by node and field by field through the components' `fields`, with the
+// references into the tree remapped, instead of reading the JSON again. A template's file is
+// read once and never changes while its library lives (a scene reload builds from the same
+// templates; another library reads the files again), so the prototype stays the template's.
+// A library and its templates serve one thread.
 class Prefab {
 public:
     Prefab(std::string path, Json root, PrefabLibrary& library);
+    ~Prefab();
 
     const std::string& path() const { return path_; }
     const Json& json() const { return root_; }
@@ -49,6 +56,11 @@ public:
 
     // A copy outside any scene: fields set and references resolved, nothing created yet.
     std::unique_ptr<Node> build() const;
+    // The same copy read from the JSON, as the prototype was.
+    std::unique_ptr<Node> buildFromJson() const;
+    // Whether build copies the prototype (from the second copy on, once it has been made and
+    // copied well); a template whose copy cannot be made that way is read from its JSON each time.
+    bool copiesFromPrototype() const { return prototype_ != nullptr; }
     // A copy under `parent`, keeping the template's local placement; its components come
     // alive when `parent` is in a scene.
     Node& instantiate(Node& parent) const;
@@ -60,11 +72,16 @@ private:
         bool beyondBounds = false;  // deeper or larger than the bounds above: nothing built
     };
     Built build(std::vector<std::string>& faults) const;
+    class Prototype;
+    void makePrototype() const;
 
     std::string path_;
     Json root_;
     PrefabLibrary* library_;
     std::vector<std::string> faults_;
+    mutable std::unique_ptr<Prototype> prototype_;
+    mutable bool copiedOnce_ = false;
+    mutable bool prototypeTried_ = false;
 };
 
 class PrefabLibrary {

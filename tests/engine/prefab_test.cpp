@@ -5,6 +5,7 @@
 #include "engine/scene/prefab.h"
 #include "engine/scene/scene.h"
 #include "support/temp_dir.h"
+#include "support/tree_dump.h"
 
 namespace {
 
@@ -37,6 +38,20 @@ struct Health : eng::Component {
     void created() override { sawFieldsWhenCreated = bloodMax != 100; }
 };
 
+// References held in containers, to nodes and to components.
+struct Links : eng::Component {
+    static constexpr const char* kTypeName = "Links";
+    std::vector<eng::Handle<Node>> marks;
+    std::array<eng::Handle<Health>, 2> healths;
+    eng::Handle<Node> self;
+
+    void fields(eng::FieldVisitor& f) override {
+        f("marks", marks);
+        f("healths", healths);
+        f("self", self);
+    }
+};
+
 class PrefabTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -49,6 +64,7 @@ protected:
 
     void SetUp() override {
         registry.add<Health>();
+        registry.add<Links>();
         previous = eng::log::setSink([this](eng::log::Level level, std::string_view line) {
             if (level == eng::log::Level::error) errors.emplace_back(line);
         });
@@ -92,6 +108,82 @@ TEST_F(PrefabTest, BuildsTreeWithFieldsReferencesAndNestedTemplates) {
     ASSERT_TRUE(h->spawn);
     EXPECT_EQ(h->spawn->path(), "prefab/bar");
     EXPECT_TRUE(errors.empty());
+}
+
+// Copies after the first are made from the template's prototype: the same tree as one read
+// from the JSON, down to every member a node entry can set and a nested template's overrides.
+TEST_F(PrefabTest, CopiesFromThePrototypeEqualCopiesFromJson) {
+    dir.write("prefab/bar.json", R"({"tag": "ui", "rotation": 30, "components": [
+        {"type": "Health", "enabled": false, "bloodMax": 7, "bar": "fill"}],
+      "children": [{"name": "fill", "rect": {"anchor": [0, 1], "size": [10, 2]}}]})");
+    dir.write("prefab/enemy.json", R"({
+      "tag": "enemy", "position": [1, 2, 5], "scale": [-1, 2], "active": false,
+      "components": [{"type": "Health", "title": "弓兵", "drops": [4, 5], "tint": [0.1, 0.2, 0.3],
+                      "bar": "bloodBar/fill", "partner": "bloodBar", "spawn": "prefab/bar"},
+                     {"type": "Links", "marks": ["", "bloodBar", "bloodBar/fill"],
+                      "healths": ["", "bloodBar"], "self": ""}],
+      "children": [{"template": "prefab/bar", "name": "bloodBar", "tag": "bar", "position": [0, 1.2],
+                    "components": [{"type": "Links", "self": "bloodBar"}],
+                    "children": [{"name": "extra", "rect": {"pivot": [0, 0]}}]},
+                   {"name": "hidden", "active": false}]
+    })");
+    eng::PrefabRef enemy = library.load("prefab/enemy");
+    ASSERT_TRUE(enemy);
+    for (int copy = 0; copy < 3; ++copy) {
+        Node fromPrototype("holder"), fromJson("holder");
+        fromPrototype.addChild(enemy->build());
+        fromJson.addChild(enemy->buildFromJson());
+        // Under a holder every reference prints as a path through the copy's own root, so one
+        // left pointing into the prototype would print differently.
+        EXPECT_EQ(test::dumpTree(fromPrototype).dump(1), test::dumpTree(fromJson).dump(1)) << "copy " << copy;
+    }
+    EXPECT_TRUE(enemy->copiesFromPrototype());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PrefabTest, ReferencesInsideACopyPointIntoThatCopy) {
+    dir.write("prefab/bar.json", R"({"components": [{"type": "Health", "bar": "fill", "partner": ""}],
+                                     "children": [{"name": "fill"}]})");
+    dir.write("prefab/enemy.json", R"({
+      "components": [{"type": "Health", "bar": "bloodBar/fill", "partner": "bloodBar"},
+                     {"type": "Links", "marks": ["", "bloodBar/fill"], "healths": ["bloodBar", ""], "self": ""}],
+      "children": [{"template": "prefab/bar", "name": "bloodBar"}]
+    })");
+    eng::PrefabRef enemy = library.load("prefab/enemy");
+    ASSERT_TRUE(enemy);
+    // The first copy is read from the JSON, the next ones are copies of the prototype.
+    Node& first = enemy->instantiate(scene.root());
+    EXPECT_FALSE(enemy->copiesFromPrototype());
+    Node& second = enemy->instantiate(scene.root());
+    Node& third = enemy->instantiate(scene.root());
+    ASSERT_TRUE(enemy->copiesFromPrototype());
+    for (Node* copy : {&first, &second, &third}) {
+        SCOPED_TRACE(copy == &first ? "first copy" : copy == &second ? "second copy" : "third copy");
+        Node* bar = copy->child("bloodBar");
+        Node* fill = copy->find("bloodBar/fill");
+        ASSERT_TRUE(bar && fill);
+        auto* outer = copy->getComponent<Health>();
+        auto* inner = bar->getComponent<Health>();
+        auto* links = copy->getComponent<Links>();
+        ASSERT_TRUE(outer && inner && links);
+        EXPECT_EQ(outer->bar.get(), fill);
+        EXPECT_EQ(outer->partner.get(), inner);
+        EXPECT_EQ(inner->bar.get(), fill);
+        EXPECT_EQ(inner->partner.get(), inner);  // "" is the nested template's own root
+        ASSERT_EQ(links->marks.size(), 2u);
+        EXPECT_EQ(links->marks[0].get(), copy);
+        EXPECT_EQ(links->marks[1].get(), fill);
+        EXPECT_EQ(links->healths[0].get(), inner);
+        EXPECT_EQ(links->healths[1].get(), outer);
+        EXPECT_EQ(links->self.get(), copy);
+    }
+    // Each copy's references die with that copy alone.
+    scene.destroy(second);
+    scene.frame(1.0f / 60);
+    auto* links = third.getComponent<Links>();
+    EXPECT_EQ(links->marks[1].get(), third.find("bloodBar/fill"));
+    EXPECT_EQ(links->healths[0].get(), third.child("bloodBar")->getComponent<Health>());
+    EXPECT_EQ(third.getComponent<Health>()->partner.get(), third.child("bloodBar")->getComponent<Health>());
 }
 
 TEST_F(PrefabTest, InstantiateAtPlacesOnTheGroundPlane) {
