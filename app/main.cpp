@@ -222,6 +222,10 @@ int main(int argc, char** argv) {
     // A recording carries the save its game began with, read before the game opens it.
     const std::string startSave = options.record.empty() ? std::string() : app::Replay::readStartSave(options.dataDir);
     if (options.simulate > 0) {
+        // The simulator only waits on its runs: asked to stop, it stops at once (each run is a
+        // process of its own, and keeps its own handler).
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         bot::SimulationSettings settings;
         settings.runs = options.simulate;
         settings.mode = options.mode;
