@@ -91,6 +91,20 @@ struct Arena {
 class TriggerTest : public ::testing::Test {
 protected:
     Arena arena;
+
+    // An imp tagged "enemy" and a shot overlapping it, only "selfBullet" against "enemy"
+    // reported; the shot gets `shotTag` (none when empty).
+    Node& impAndShot(const std::string& shotTag) {
+        arena.world().setDefaultCollides(false);
+        arena.world().setCollides("selfBullet", "enemy", true);
+        Node& imp = arena.unit("imp");
+        imp.setTag("enemy");
+        arena.circle(imp, 0.4f);
+        Node& shot = arena.unit("shot", {0.3f, 0});
+        if (!shotTag.empty()) shot.setTag(shotTag);
+        arena.circle(shot, 0.25f);
+        return shot;
+    }
 };
 
 // --- exact overlap of every pair of shape kinds --------------------------------------------
@@ -622,13 +636,7 @@ TEST(TriggerTags, RulesChooseWhichPairsReport) {
 }
 
 TEST_F(TriggerTest, TagsSetAfterCreationAreReadAtEachStep) {
-    arena.world().setDefaultCollides(false);
-    arena.world().setCollides("selfBullet", "enemy", true);
-    Node& imp = arena.unit("imp");
-    imp.setTag("enemy");
-    arena.circle(imp, 0.4f);
-    Node& shot = arena.unit("shot", {0.3f, 0});
-    arena.circle(shot, 0.25f);
+    Node& shot = impAndShot("");
 
     arena.frame();
     EXPECT_EQ(arena.take(), Journal{});  // untagged yet
@@ -644,14 +652,7 @@ TEST_F(TriggerTest, TagsSetAfterCreationAreReadAtEachStep) {
 
 TEST_F(TriggerTest, ATagChangedAndChangedBackIsReadAgain) {
     // The world looks a tag up only when the node's tag changed since the last step.
-    arena.world().setDefaultCollides(false);
-    arena.world().setCollides("selfBullet", "enemy", true);
-    Node& imp = arena.unit("imp");
-    imp.setTag("enemy");
-    arena.circle(imp, 0.4f);
-    Node& shot = arena.unit("shot", {0.3f, 0});
-    shot.setTag("selfBullet");
-    arena.circle(shot, 0.25f);
+    Node& shot = impAndShot("selfBullet");
     arena.frame();
     EXPECT_EQ(arena.take(), (Journal{"imp+shot", "shot+imp"}));
 
