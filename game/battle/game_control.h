@@ -218,6 +218,9 @@ public:
     // moves, shows, hides, dies or joins, whichever comes first, so what is read is the same.
     void enemyReSort();
     void settleEnemyOrder();
+    // Whether a point of the field projects inside the screen, as the re-sort tests each enemy's
+    // feet (the enemies it lists are the ones hits can land on).
+    bool onScreenAt(eng::Vec3 worldPosition) const;
     void darkBackEvent();
 
     // Currencies, experience and kill counters.

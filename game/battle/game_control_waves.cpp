@@ -464,13 +464,9 @@ void gameControl::settleEnemyOrder() {
 void gameControl::sortEnemies() {
     enemyDistanceSort.clear();
     std::erase_if(enemyNow, [](const eng::Handle<enemyObj>& e) { return !e || e->isDead(); });
-    const auto* input = scene().service<eng::Input>();
-    const auto* camera = scene().service<eng::Camera>();
-    const eng::Vec2 screen = input ? input->screenSize() : eng::Vec2{1280, 720};
     for (std::size_t i = 0; i < enemyNow.size(); ++i) {
         enemyObj& e = *enemyNow[i];
-        const eng::Vec3 p = camera ? camera->worldToScreen(e.node().position(), screen) : eng::Vec3{};
-        e.inScreen = camera && p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y;
+        e.inScreen = onScreenAt(e.node().position());
         if (e.inScreen && e.node().activeInHierarchy()) enemyDistanceSort.push_back(static_cast<int>(i));
     }
     // Nearest to the statue first; equally distant enemies keep their spawn order. Each
@@ -484,6 +480,15 @@ void gameControl::sortEnemies() {
     std::stable_sort(enemyDistanceSort.begin(), enemyDistanceSort.end(), [this](int a, int b) {
         return sortDistances_[static_cast<std::size_t>(a)] < sortDistances_[static_cast<std::size_t>(b)];
     });
+}
+
+bool gameControl::onScreenAt(eng::Vec3 worldPosition) const {
+    const auto* input = scene().service<eng::Input>();
+    const auto* camera = scene().service<eng::Camera>();
+    if (!camera) return false;
+    const eng::Vec2 screen = input ? input->screenSize() : eng::Vec2{1280, 720};
+    const eng::Vec3 p = camera->worldToScreen(worldPosition, screen);
+    return p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y;
 }
 
 void gameControl::darkBackEvent() {

@@ -124,6 +124,7 @@ public:
     // Whether the battle's enemy order found it on the screen (what the player cannot see,
     // the player cannot hit).
     bool onScreen();
+    bool inView() const;
 
     // Creation (enemy_obj.cpp). Sets a fresh "enemyParent" node up as enemy `_id`: stats,
     // rig, bar and label, health for the wave, blessings, cooldown slots, start passives.
@@ -197,6 +198,7 @@ private:
     void playState(const char* state);
     eng::Routine recovery(int skillType);
     void reposition();
+    void walkIntoView();
 
     // Status steps.
     void advanceStatus(float dt);

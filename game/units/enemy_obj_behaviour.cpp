@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/time/tween.h"
@@ -271,7 +272,11 @@ void enemyObj::decideIdle() {
         }
         target = gc->statueNow;
     } else if ((node().position().xy() - target->node().position().xy()).length() <= atkDistance + 0.1f) {
-        castingLoop();
+        if (inView()) {
+            castingLoop();
+        } else {
+            walkIntoView();
+        }
         return;
     }
     const eng::Vec2 statue = target->node().position().xy();
@@ -401,6 +406,26 @@ eng::Routine enemyObj::recovery(int skillType) {
     _playerState = PlayerState::idle;
     if (huitan || enemyType == 0 || walkAttackCount < 4) co_return;
     reposition();
+}
+
+// Whether the unit stands where the player can hit it, worked out now rather than read from
+// the last re-sort (which only runs when something is shot, hit, spawned or killed).
+bool enemyObj::inView() const {
+    return !scene().service<eng::Camera>() || gc->onScreenAt(node().position());
+}
+
+// A unit knocked or pulled below the statue stops on the low part of its attack circle, which
+// lies below the screen's bottom edge for the longer reaches. Hits never land off screen, so it
+// would attack untouchable for ever and its wave could never end: it walks on along its circle,
+// 15 degrees at a time toward straight above the statue, until it stands in view.
+void enemyObj::walkIntoView() {
+    statueObj* statue = target ? target.get() : gc->statueNow.get();
+    if (!statue) return;
+    const eng::Vec2 t = statue->node().position().xy();
+    const eng::Vec2 me = node().position().xy();
+    const float theta = std::atan2(me.y - t.y, me.x - t.x);
+    const float chosen = std::cos(theta) >= 0 ? theta + 15 * kDegree : theta - 15 * kDegree;
+    setMovePos({t.x + atkDistance * std::cos(chosen), t.y + atkDistance * std::sin(chosen)});
 }
 
 // Ranked units shift along their attack circle now and then, so a boss is not a still target.

@@ -316,6 +316,34 @@ TEST_F(EnemyUnit, AUnitInReachAttacksAndOneBeyondWalksToItsApproachPoint) {
     EXPECT_NEAR((far.node().position().xy() - s).length(), far.atkDistance, 0.15f);
 }
 
+// Knocked below the statue, a long-reach soldier stops on the low part of its attack circle,
+// under the screen's bottom edge where no hit lands: it has to walk round into view, or its wave
+// can never end.
+TEST_F(EnemyUnit, AUnitInReachBelowTheScreenWalksRoundIntoViewAndCanBeHit) {
+    clearedBattle();
+    const eng::Vec2 s = statueAt();
+    for (const float bearing : {-90.0f, -80.0f, -100.0f}) {
+        SCOPED_TRACE(bearing);
+        enemyObj& archer = ready(0, {s.x + 20, s.y + 6});
+        archer.atkDistance = 7;
+        const eng::Vec2 below = s + eng::rotated({archer.atkDistance, 0}, bearing);
+        archer.node().setPosition({below.x, below.y, 0});
+        archer._playerState = State::idle;
+        ASSERT_FALSE(gc->onScreenAt(archer.node().position()))
+            << "the test needs a place out of view";
+        frames(60 * 6);
+        const eng::Vec3 at = archer.node().position();
+        EXPECT_TRUE(gc->onScreenAt(at));
+        EXPECT_NEAR((at.xy() - s).length(), archer.atkDistance, 0.15f) << "it keeps to its circle";
+        gc->enemyReSort();
+        const int before = archer.bloodNow;
+        archer.changeBlood(0, 10, -1, false);
+        EXPECT_LT(archer.bloodNow, before) << "a hit lands once it is in view";
+        scene().destroy(archer.node());
+        frames(1);
+    }
+}
+
 TEST_F(EnemyUnit, FreezingStopsTheLivingOnly) {
     auto& battle = clearedBattle();
     enemyObj& walker = ready(0, {10, 5});
