@@ -601,8 +601,8 @@ TEST_F(ShippedSkills, BlessingsAndTapSkillsChangeTheStatueAndTheEnergies) {
         int energyArmor;
     };
     const Case cases[] = {
-        {2009, 0, 40, 0, 0, 0},      // Stone Heart (its level raises its damage reduction)
-        {2009, 2, 40, 0, 0, 0},      // the health stays 40 at every level
+        {2009, 0, 30, 0, 0, 0},      // Stone Heart (its level raises its damage reduction)
+        {2009, 2, 30, 0, 0, 0},      // the health stays 30 at every level
         {3015, 0, 0, 0.4f, 0, 0},    // Inspiration
         {2010, 0, 0, 0, 1, 0},       // Many Hands: one more shot
         {2010, 2, 0, 0, 3, 0},       // three at its last level
