@@ -75,6 +75,25 @@ void groupByTag(const Entry* entries, std::uint32_t begin, std::uint32_t end,
     }
 }
 
+// Visits the counter of each cell a span covers, `cell` pointing at its lowest cell's and the
+// grid's rows `width` apart. Most colliders cover one to four cells: those without the loops.
+template <class Span, class Visit>
+void forEachCell(std::uint32_t* cell, const Span& span, std::uint32_t width, Visit visit) {
+    const auto across = static_cast<std::uint32_t>(span.x1 - span.x0 + 1);
+    const auto down = static_cast<std::uint32_t>(span.y1 - span.y0 + 1);
+    if (across <= 2 && down <= 2) {
+        visit(cell[0]);
+        if (across == 2) visit(cell[1]);
+        if (down == 2) {
+            visit(cell[width]);
+            if (across == 2) visit(cell[width + 1]);
+        }
+        return;
+    }
+    for (std::uint32_t y = 0; y < down; ++y, cell += width)
+        for (std::uint32_t x = 0; x < across; ++x) visit(cell[x]);
+}
+
 }  // namespace
 
 TriggerWorld::TriggerWorld() {
@@ -230,38 +249,89 @@ void TriggerWorld::step() {
 
 void TriggerWorld::placeAll() {
     points_.clear();
-    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot) {
-        Proxy& p = proxies_[slot];
-        shapes::Placed& out = placed_[slot];
-        out.kind = shapes::Kind::none;
-        if (!p.collider) continue;
-        // Tags change at run time (a projectile is tagged after it is made): the id is looked
-        // up again only when the node's tag version moved.
-        if (p.node->tagVersion() != p.tagVersion) {
-            p.tagVersion = p.node->tagVersion();
-            p.tagId = intern(p.node->tag());
-        }
-        const Affine2& world = p.node->worldMatrix();
-        if (p.circle) {
-            placeCircle(p, world, out);
-        } else if (const std::size_t firstPoint = points_.size();
-                   !p.collider->place(world, out, points_)) {
-            out.kind = shapes::Kind::none;
-            points_.resize(firstPoint);
-            continue;
-        }
-        if (!finite(out.bounds)) {
-            log::once(log::Level::warning, "Collider on '" + p.node->path() +
-                                               "' is not at a finite place; it is left out");
-            out.kind = shapes::Kind::none;
-            continue;
-        }
+    const std::size_t slots = proxies_.size();
+    bounds_.resize(slots);
+    tags_.resize(slots);
+    spans_.resize(slots);
+    cellMinX_.resize(slots);
+    cellMinY_.resize(slots);
+    isOversized_.resize(slots);
+    firstCell_.resize(slots);
+    gridded_.clear();
+    oversized_.clear();
+    extent_ = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+               std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+    entryCount_ = 0;
+    bool polygons = false;
+    const float inverseCell = 1.0f / cellSize_;
+    for (std::uint32_t slot = 0; slot < slots; ++slot) {
+        if (!place(slot)) continue;
         ++stats_.colliders;
+        polygons |= placed_[slot].kind == shapes::Kind::polygon;
+        enterBroadPhase(slot, inverseCell);
     }
+    stats_.oversized = oversized_.size();
     // The polygons' edge normals once for the step, not again for every pair tested.
+    if (!polygons) return;
     normals_.resize(points_.size());
-    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot)
-        if (placed_[slot].kind == shapes::Kind::polygon) shapes::edgeNormals(placed_[slot], points_.data(), normals_.data());
+    for (std::uint32_t slot = 0; slot < slots; ++slot)
+        if (placed_[slot].kind == shapes::Kind::polygon)
+            shapes::edgeNormals(placed_[slot], points_.data(), normals_.data());
+}
+
+bool TriggerWorld::place(std::uint32_t slot) {
+    Proxy& p = proxies_[slot];
+    shapes::Placed& out = placed_[slot];
+    out.kind = shapes::Kind::none;
+    if (!p.collider) return false;
+    // Tags change at run time (a projectile is tagged after it is made): the id is looked
+    // up again only when the node's tag version moved.
+    if (p.node->tagVersion() != p.tagVersion) {
+        p.tagVersion = p.node->tagVersion();
+        p.tagId = intern(p.node->tag());
+    }
+    const Affine2& world = p.node->worldMatrix();
+    if (p.circle) {
+        placeCircle(p, world, out);
+    } else if (const std::size_t firstPoint = points_.size();
+               !p.collider->place(world, out, points_)) {
+        out.kind = shapes::Kind::none;
+        points_.resize(firstPoint);
+        return false;
+    }
+    if (!finite(out.bounds)) {
+        log::once(log::Level::warning,
+                  "Collider on '" + p.node->path() + "' is not at a finite place; it is left out");
+        out.kind = shapes::Kind::none;
+        return false;
+    }
+    return true;
+}
+
+void TriggerWorld::enterBroadPhase(std::uint32_t slot, float inverseCell) {
+    // The broad phase's view of a placed collider, packed by slot while the shape is at hand.
+    const shapes::Aabb& b = placed_[slot].bounds;
+    bounds_[slot] = b;
+    tags_[slot] = proxies_[slot].tagId;
+    const CellSpan span{cellOf(b.min.x, inverseCell), cellOf(b.min.y, inverseCell),
+                        cellOf(b.max.x, inverseCell), cellOf(b.max.y, inverseCell)};
+    spans_[slot] = span;
+    cellMinX_[slot] = span.x0;
+    cellMinY_[slot] = span.y0;
+    const std::int64_t cells =
+        (std::int64_t{span.x1} - span.x0 + 1) * (std::int64_t{span.y1} - span.y0 + 1);
+    if (cells > kMaxCellsPerCollider) {
+        oversized_.push_back(slot);
+        isOversized_[slot] = 1;
+        return;
+    }
+    isOversized_[slot] = 0;
+    gridded_.push_back(slot);
+    entryCount_ += static_cast<std::size_t>(cells);
+    extent_.x0 = std::min(extent_.x0, span.x0);
+    extent_.y0 = std::min(extent_.y0, span.y0);
+    extent_.x1 = std::max(extent_.x1, span.x1);
+    extent_.y1 = std::max(extent_.y1, span.y1);
 }
 
 void TriggerWorld::placeCircle(Proxy& p, const Affine2& world, shapes::Placed& out) {
@@ -282,57 +352,20 @@ void TriggerWorld::placeCircle(Proxy& p, const Affine2& world, shapes::Placed& o
 
 void TriggerWorld::findPairs() {
     overlapping_.clear();
-    oversized_.clear();
-    const std::size_t slots = proxies_.size();
-    cellMinX_.resize(slots);
-    cellMinY_.resize(slots);
-    isOversized_.assign(slots, 0);
-    bounds_.resize(slots);
-    tags_.resize(slots);
-    spans_.resize(slots);
-    const float inverseCell = 1.0f / cellSize_;
-
-    CellSpan grid{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
-                  std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
-    std::size_t gridded = 0, entryCount = 0;
-    for (std::uint32_t slot = 0; slot < slots; ++slot) {
-        const shapes::Placed& p = placed_[slot];
-        if (p.kind == shapes::Kind::none) continue;
-        bounds_[slot] = p.bounds;
-        tags_[slot] = proxies_[slot].tagId;
-        const CellSpan span{cellOf(p.bounds.min.x, inverseCell), cellOf(p.bounds.min.y, inverseCell),
-                            cellOf(p.bounds.max.x, inverseCell), cellOf(p.bounds.max.y, inverseCell)};
-        spans_[slot] = span;
-        cellMinX_[slot] = span.x0;
-        cellMinY_[slot] = span.y0;
-        const std::int64_t cells =
-            (std::int64_t{span.x1} - span.x0 + 1) * (std::int64_t{span.y1} - span.y0 + 1);
-        if (cells > kMaxCellsPerCollider) {
-            oversized_.push_back(slot);
-            isOversized_[slot] = 1;
-            continue;
-        }
-        ++gridded;
-        entryCount += static_cast<std::size_t>(cells);
-        grid.x0 = std::min(grid.x0, span.x0);
-        grid.y0 = std::min(grid.y0, span.y0);
-        grid.x1 = std::max(grid.x1, span.x1);
-        grid.y1 = std::max(grid.y1, span.y1);
-    }
-    stats_.oversized = oversized_.size();
-
     // A dense grid over the colliders' extent when it is not much larger than their number
     // (a battle's field); colliders spread far apart go through the hashed cells instead.
-    if (gridded > 0) {
-        const std::int64_t width = std::int64_t{grid.x1} - grid.x0 + 1;
-        const std::int64_t height = std::int64_t{grid.y1} - grid.y0 + 1;
-        const auto denseLimit = static_cast<std::int64_t>(std::max<std::size_t>(4096, entryCount * 8));
+    if (!gridded_.empty()) {
+        const std::int64_t width = std::int64_t{extent_.x1} - extent_.x0 + 1;
+        const std::int64_t height = std::int64_t{extent_.y1} - extent_.y0 + 1;
+        const auto denseLimit =
+            static_cast<std::int64_t>(std::max<std::size_t>(4096, entryCount_ * 8));
         if (width <= denseLimit && height <= denseLimit && width * height <= denseLimit)
-            findPairsDense(grid);
+            findPairsDense(extent_);
         else
             findPairsHashed();
     }
 
+    const auto slots = static_cast<std::uint32_t>(proxies_.size());
     for (const std::uint32_t o : oversized_) {
         for (std::uint32_t t = 0; t < slots; ++t) {
             if (t == o || placed_[t].kind == shapes::Kind::none) continue;
@@ -350,31 +383,27 @@ void TriggerWorld::findPairsDense(const CellSpan& grid) {
     // The gridded slots by tag (a stable counting sort, slots rising within a tag), then
     // binned by cell in that order by a second one: each cell's slots end up side by side,
     // its tags together, slots rising within a tag.
-    const auto slots = static_cast<std::uint32_t>(proxies_.size());
     tagStart_.assign(tagIds_.size() + 1, 0);
-    for (std::uint32_t slot = 0; slot < slots; ++slot)
-        if (placed_[slot].kind != shapes::Kind::none && !isOversized_[slot]) ++tagStart_[tags_[slot] + 1];
+    for (const std::uint32_t slot : gridded_) ++tagStart_[tags_[slot] + 1];
     for (std::size_t t = 1; t < tagStart_.size(); ++t) tagStart_[t] += tagStart_[t - 1];
-    byTag_.resize(tagStart_.back());
-    for (std::uint32_t slot = 0; slot < slots; ++slot)
-        if (placed_[slot].kind != shapes::Kind::none && !isOversized_[slot]) byTag_[tagStart_[tags_[slot]]++] = slot;
+    byTag_.resize(gridded_.size());
+    for (const std::uint32_t slot : gridded_) byTag_[tagStart_[tags_[slot]]++] = slot;
 
     cellStart_.assign(cells + 1, 0);
-    const auto cellIndex = [&](std::int32_t x, std::int32_t y) {
-        return static_cast<std::size_t>(y - grid.y0) * width + static_cast<std::size_t>(x - grid.x0);
-    };
     for (const std::uint32_t slot : byTag_) {
         const CellSpan& span = spans_[slot];
-        for (std::int32_t y = span.y0; y <= span.y1; ++y)
-            for (std::int32_t x = span.x0; x <= span.x1; ++x) ++cellStart_[cellIndex(x, y) + 1];
+        const std::size_t first = static_cast<std::size_t>(span.y0 - grid.y0) * width +
+                                  static_cast<std::size_t>(span.x0 - grid.x0);
+        firstCell_[slot] = static_cast<std::uint32_t>(first);
+        forEachCell(cellStart_.data() + first + 1, span, width,
+                    [](std::uint32_t& count) { ++count; });
     }
     for (std::size_t c = 1; c <= cells; ++c) cellStart_[c] += cellStart_[c - 1];
     cellSlots_.resize(cellStart_[cells]);
-    for (const std::uint32_t slot : byTag_) {
-        const CellSpan& span = spans_[slot];
-        for (std::int32_t y = span.y0; y <= span.y1; ++y)
-            for (std::int32_t x = span.x0; x <= span.x1; ++x) cellSlots_[cellStart_[cellIndex(x, y)]++] = slot;
-    }
+    std::uint32_t* cellSlots = cellSlots_.data();
+    for (const std::uint32_t slot : byTag_)
+        forEachCell(cellStart_.data() + firstCell_[slot], spans_[slot], width,
+                    [cellSlots, slot](std::uint32_t& cursor) { cellSlots[cursor++] = slot; });
     // Each cell start was advanced to its end, which is the next cell's start.
     std::uint32_t begin = 0;
     for (std::uint32_t cy = 0; cy < height; ++cy)
@@ -467,10 +496,9 @@ void TriggerWorld::testOwnedPair(std::uint32_t s, std::uint32_t t, std::int32_t 
 
 void TriggerWorld::findPairsHashed() {
     entries_.clear();
-    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot) {
-        if (placed_[slot].kind == shapes::Kind::none || isOversized_[slot]) continue;
+    for (const std::uint32_t slot : gridded_) {
         const CellSpan& span = spans_[slot];
-        const TagId tag = proxies_[slot].tagId;
+        const TagId tag = tags_[slot];
         for (std::int32_t y = span.y0; y <= span.y1; ++y)
             for (std::int32_t x = span.x0; x <= span.x1; ++x) entries_.push_back({x, y, slot, tag});
     }
