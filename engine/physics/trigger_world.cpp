@@ -35,10 +35,12 @@ constexpr std::uint32_t highSlot(std::uint64_t key) {
 
 std::int32_t cellOf(float v, float inverseCell) {
     // Clamped before the conversion: a far-off collider must not overflow the integer. The
-    // floor by hand: std::floor is a library call on the baseline x86-64 target.
+    // floor by hand: std::floor is a library call on the baseline x86-64 target; the step down
+    // for a negative fraction without a branch, which half the field's colliders would take at
+    // random.
     const float c = std::clamp(v * inverseCell, -1e9f, 1e9f);
     const auto i = static_cast<std::int32_t>(c);
-    return c < static_cast<float>(i) ? i - 1 : i;
+    return i - static_cast<std::int32_t>(c < static_cast<float>(i));
 }
 
 std::uint32_t cellHash(std::int32_t x, std::int32_t y) {
@@ -75,23 +77,58 @@ void groupByTag(const Entry* entries, std::uint32_t begin, std::uint32_t end,
     }
 }
 
-// Visits the counter of each cell a span covers, `cell` pointing at its lowest cell's and the
-// grid's rows `width` apart. Most colliders cover one to four cells: those without the loops.
-template <class Span, class Visit>
-void forEachCell(std::uint32_t* cell, const Span& span, std::uint32_t width, Visit visit) {
-    const auto across = static_cast<std::uint32_t>(span.x1 - span.x0 + 1);
-    const auto down = static_cast<std::uint32_t>(span.y1 - span.y0 + 1);
-    if (across <= 2 && down <= 2) {
-        visit(cell[0]);
-        if (across == 2) visit(cell[1]);
-        if (down == 2) {
-            visit(cell[width]);
-            if (across == 2) visit(cell[width + 1]);
+// The cells a span covers lie in rows `width` apart from its lowest one. Most colliders cover
+// one or two cells across and one or two down, as they happen to lie: such a span is binned
+// without a branch on its shape, which would go one way or the other at random.
+template <class Span>
+bool withinTwoByTwo(const Span& span) {
+    return span.x1 - span.x0 <= 1 && span.y1 - span.y0 <= 1;
+}
+
+// Adds one to the count of each cell the span covers, `count` at its lowest cell's. The counts
+// run `width + 1` past the grid's last cell: a small span adds to all four places, nothing to
+// those it does not cover.
+template <class Span>
+void countCells(std::uint32_t* count, const Span& span, std::uint32_t width) {
+    const auto right = static_cast<std::uint32_t>(span.x1 - span.x0);
+    const auto up = static_cast<std::uint32_t>(span.y1 - span.y0);
+    if (withinTwoByTwo(span)) {
+        count[0] += 1;
+        count[1] += right;
+        count[width] += up;
+        count[width + 1] += right & up;
+        return;
+    }
+    for (std::uint32_t y = 0; y <= up; ++y, count += width)
+        for (std::uint32_t x = 0; x <= right; ++x) ++count[x];
+}
+
+// Puts `slot` into each cell the span covers and advances those cells' cursors (`cursors` by
+// cell, `first` its lowest cell). A small span writes four times: for a cell it does not cover,
+// into the spare entry past the last, through the spare cursor (`cursors[spare]`), which does
+// not move. The cursors are picked by mask, not by a branch.
+template <class Span>
+void placeInCells(std::uint32_t* cursors, std::uint32_t first, const Span& span,
+                  std::uint32_t width, std::uint32_t slot, std::uint32_t* slots,
+                  std::uint32_t spare) {
+    const auto right = static_cast<std::uint32_t>(span.x1 - span.x0);
+    const auto up = static_cast<std::uint32_t>(span.y1 - span.y0);
+    if (withinTwoByTwo(span)) {
+        const auto pick = [spare](std::uint32_t cell, std::uint32_t covered) {
+            return spare ^ ((spare ^ cell) & (0u - covered));
+        };
+        const std::uint32_t at[4] = {first, pick(first + 1, right), pick(first + width, up),
+                                     pick(first + width + 1, right & up)};
+        const std::uint32_t steps[4] = {1, right, up, right & up};
+        for (int k = 0; k < 4; ++k) {
+            slots[cursors[at[k]]] = slot;
+            cursors[at[k]] += steps[k];
         }
         return;
     }
-    for (std::uint32_t y = 0; y < down; ++y, cell += width)
-        for (std::uint32_t x = 0; x < across; ++x) visit(cell[x]);
+    std::uint32_t* cursor = cursors + first;
+    for (std::uint32_t y = 0; y <= up; ++y, cursor += width)
+        for (std::uint32_t x = 0; x <= right; ++x) slots[cursor[x]++] = slot;
 }
 
 }  // namespace
@@ -389,31 +426,40 @@ void TriggerWorld::findPairsDense(const CellSpan& grid) {
     byTag_.resize(gridded_.size());
     for (const std::uint32_t slot : gridded_) byTag_[tagStart_[tags_[slot]]++] = slot;
 
-    cellStart_.assign(cells + 1, 0);
+    // The counts' overrun past the grid (zero), then the spare cursor.
+    const std::size_t spare = cells + 1 + width + 1;
+    cellStart_.assign(spare + 1, 0);
     for (const std::uint32_t slot : byTag_) {
         const CellSpan& span = spans_[slot];
         const std::size_t first = static_cast<std::size_t>(span.y0 - grid.y0) * width +
                                   static_cast<std::size_t>(span.x0 - grid.x0);
         firstCell_[slot] = static_cast<std::uint32_t>(first);
-        forEachCell(cellStart_.data() + first + 1, span, width,
-                    [](std::uint32_t& count) { ++count; });
+        countCells(cellStart_.data() + first + 1, span, width);
     }
     for (std::size_t c = 1; c <= cells; ++c) cellStart_[c] += cellStart_[c - 1];
-    cellSlots_.resize(cellStart_[cells]);
-    std::uint32_t* cellSlots = cellSlots_.data();
+    const std::uint32_t entries = cellStart_[cells];
+    cellSlots_.resize(entries + 1);  // the last one spare, for the cells a span does not cover
+    cellStart_[spare] = entries;
     for (const std::uint32_t slot : byTag_)
-        forEachCell(cellStart_.data() + firstCell_[slot], spans_[slot], width,
-                    [cellSlots, slot](std::uint32_t& cursor) { cellSlots[cursor++] = slot; });
-    // Each cell start was advanced to its end, which is the next cell's start.
-    std::uint32_t begin = 0;
-    for (std::uint32_t cy = 0; cy < height; ++cy)
-        for (std::uint32_t cx = 0; cx < width; ++cx) {
-            const std::uint32_t end = cellStart_[static_cast<std::size_t>(cy) * width + cx];
-            if (end - begin > 1)
-                pairsInGridCell(begin, end, grid.x0 + static_cast<std::int32_t>(cx),
-                                grid.y0 + static_cast<std::int32_t>(cy));
-            begin = end;
-        }
+        placeInCells(cellStart_.data(), firstCell_[slot], spans_[slot], width, slot,
+                     cellSlots_.data(), static_cast<std::uint32_t>(spare));
+    // Each cell start was advanced to its end, which is the next cell's start. The cells that
+    // hold a pair or more are gathered without a branch per cell (most hold none or one, in no
+    // order a prediction could follow), then paired up in turn.
+    busyCells_.resize(cells);
+    std::uint32_t busy = 0;
+    for (std::uint32_t c = 0, begin = 0; c < cells; ++c) {
+        const std::uint32_t end = cellStart_[c];
+        busyCells_[busy] = c;
+        busy += static_cast<std::uint32_t>(end - begin > 1);
+        begin = end;
+    }
+    for (std::uint32_t k = 0; k < busy; ++k) {
+        const std::uint32_t c = busyCells_[k];
+        pairsInGridCell(c == 0 ? 0 : cellStart_[c - 1], cellStart_[c],
+                        grid.x0 + static_cast<std::int32_t>(c % width),
+                        grid.y0 + static_cast<std::int32_t>(c / width));
+    }
 }
 
 void TriggerWorld::pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::int32_t x,
@@ -421,15 +467,20 @@ void TriggerWorld::pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::
     const std::uint32_t* slots = cellSlots_.data() + begin;
     const std::uint32_t n = end - begin;
     if (n <= kSmallCell) {
-        // Few enough to pair up directly.
+        // Few enough to pair up directly. The tag rule and the bounds are taken together, with
+        // one branch on the outcome: most pairs fail, some on the rule, some on the bounds, in
+        // no order a prediction could follow.
         for (std::uint32_t i = 0; i + 1 < n; ++i) {
             const std::uint32_t s = slots[i];
             const TagId tag = tags_[s];
-            const shapes::Aabb& bounds = bounds_[s];
+            const shapes::Aabb a = bounds_[s];
             for (std::uint32_t j = i + 1; j < n; ++j) {
                 const std::uint32_t t = slots[j];
-                if (allowed(tag, tags_[t]) && shapes::overlaps(bounds, bounds_[t]))
-                    testOwnedPair(s, t, x, y);
+                const shapes::Aabb& b = bounds_[t];
+                const bool meets = allowed(tag, tags_[t]) & (a.min.x <= b.max.x) &
+                                   (b.min.x <= a.max.x) & (a.min.y <= b.max.y) &
+                                   (b.min.y <= a.max.y);
+                if (meets) testOwnedPair(s, t, x, y);
             }
         }
         return;

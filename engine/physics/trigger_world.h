@@ -166,6 +166,7 @@ private:
     // The dense grid: the gridded slots by tag, then by cell (tags together within a cell).
     std::vector<std::uint32_t> tagStart_, byTag_, cellStart_, cellSlots_;
     std::vector<std::uint32_t> firstCell_;  // by slot: its lowest cell's index in the grid
+    std::vector<std::uint32_t> busyCells_;  // the grid's cells holding two entries or more
     // A crowded cell's bounds as separate arrays, read without branches by the pair tests.
     std::vector<float> binMinX_, binMinY_, binMaxX_, binMaxY_;
     std::vector<std::uint32_t> hits_;
