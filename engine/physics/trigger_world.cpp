@@ -632,32 +632,36 @@ void TriggerWorld::testShapes(std::uint32_t s, std::uint32_t t) {
 }
 
 void TriggerWorld::sortOverlapping() {
-    // Keys hold two slots of a few thousand at most: a radix sort on 11-bit digits of each
-    // half, only as many as the highest slot needs, beats a comparison sort by far.
-    constexpr std::size_t kSmall = 256;
-    constexpr unsigned kDigit = 11;
-    constexpr std::uint64_t kDigitMask = (1u << kDigit) - 1;
+    // Keys hold two slots of a few thousand at most: a radix sort on digits of each half, of
+    // at most 11 bits and only as many as the highest slot needs, beats a comparison sort by
+    // far (whose every comparison goes either way at random) from a few dozen keys on.
+    constexpr std::size_t kSmall = 32;
+    constexpr unsigned kMaxDigit = 11;
     if (overlapping_.size() < kSmall) {
         std::sort(overlapping_.begin(), overlapping_.end());
         return;
     }
     unsigned bits = 1;
     while (bits < 32 && (std::uint64_t{1} << bits) < proxies_.size()) ++bits;
-    const unsigned digits = (bits + kDigit - 1) / kDigit;
+    const unsigned digit = std::min(bits, kMaxDigit);
+    const unsigned digits = (bits + digit - 1) / digit;
+    const std::uint64_t digitMask = (std::uint64_t{1} << digit) - 1;
+    const std::size_t buckets = std::size_t{1} << digit;
     keyScratch_.resize(overlapping_.size());
-    std::uint32_t counts[1u << kDigit];
+    std::uint32_t counts[1u << kMaxDigit];
     for (const unsigned half : {0u, 32u})
         for (unsigned d = 0; d < digits; ++d) {
-            const unsigned shift = half + d * kDigit;
-            std::fill(std::begin(counts), std::end(counts), 0u);
-            for (const std::uint64_t k : overlapping_) ++counts[(k >> shift) & kDigitMask];
+            const unsigned shift = half + d * digit;
+            std::fill(counts, counts + buckets, 0u);
+            for (const std::uint64_t k : overlapping_) ++counts[(k >> shift) & digitMask];
             std::uint32_t sum = 0;
-            for (std::uint32_t& c : counts) {
-                const std::uint32_t n = c;
-                c = sum;
+            for (std::size_t b = 0; b < buckets; ++b) {
+                const std::uint32_t n = counts[b];
+                counts[b] = sum;
                 sum += n;
             }
-            for (const std::uint64_t k : overlapping_) keyScratch_[counts[(k >> shift) & kDigitMask]++] = k;
+            for (const std::uint64_t k : overlapping_)
+                keyScratch_[counts[(k >> shift) & digitMask]++] = k;
             overlapping_.swap(keyScratch_);
         }
 }
