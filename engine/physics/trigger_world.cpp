@@ -466,6 +466,10 @@ void TriggerWorld::pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::
                                    std::int32_t y) {
     const std::uint32_t* slots = cellSlots_.data() + begin;
     const std::uint32_t n = end - begin;
+    // A cell's slots lie by tag: one tag from first to last that does not report with itself
+    // (a cell of the crowd alone) holds no pair to look at.
+    const TagId firstTag = tags_[slots[0]];
+    if (firstTag == tags_[slots[n - 1]] && !allowed(firstTag, firstTag)) return;
     if (n <= kSmallCell) {
         // Few enough to pair up directly. The tag rule and the bounds are taken together, with
         // one branch on the outcome: most pairs fail, some on the rule, some on the bounds, in
