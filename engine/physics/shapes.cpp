@@ -202,11 +202,6 @@ Sector makeSector(Vec2 centre, float radius, float directionDegrees, float sweep
     return s;
 }
 
-Aabb bounds(const Circle& c) {
-    const float r = c.radius + kSlop;
-    return {{c.centre.x - r, c.centre.y - r}, {c.centre.x + r, c.centre.y + r}};
-}
-
 Aabb bounds(const Polygon& p) {
     Aabb b{p.points[0], p.points[0]};
     for (int i = 1; i < p.count; ++i) include(b, p.points[i]);
@@ -297,12 +292,6 @@ bool contains(const Polygon& p, Vec2 point) {
 
 bool contains(const Sector& s, Vec2 point) {
     return sectorWithin(s, point, kSlop);
-}
-
-void placeCircle(Placed& out, Vec2 centre, float radius) {
-    out.kind = Kind::circle;
-    out.circle = {centre, std::max(radius, 0.0f)};
-    out.bounds = bounds(out.circle);
 }
 
 void placeSector(Placed& out, Vec2 centre, float radius, float directionDegrees,

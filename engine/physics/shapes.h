@@ -2,6 +2,7 @@
 // Shapes are closed: touching counts as overlapping, within kTouchSlop.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -50,7 +51,11 @@ struct Sector {
 // Builds a sector from degrees; the sweep is clamped to [0, 360).
 Sector makeSector(Vec2 centre, float radius, float directionDegrees, float sweepDegrees);
 
-Aabb bounds(const Circle& c);
+// Inline: the trigger world places every circle of every step with it.
+inline Aabb bounds(const Circle& c) {
+    const float r = c.radius + kTouchSlop;
+    return {{c.centre.x - r, c.centre.y - r}, {c.centre.x + r, c.centre.y + r}};
+}
 Aabb bounds(const Polygon& p);
 Aabb bounds(const Sector& s);
 
@@ -79,7 +84,11 @@ struct Placed {
     Sector sector;
 };
 
-void placeCircle(Placed& out, Vec2 centre, float radius);
+inline void placeCircle(Placed& out, Vec2 centre, float radius) {
+    out.kind = Kind::circle;
+    out.circle = {centre, std::max(radius, 0.0f)};
+    out.bounds = bounds(out.circle);
+}
 void placeSector(Placed& out, Vec2 centre, float radius, float directionDegrees,
                  float sweepDegrees);
 // The polygon made of points[first..end): turned counter-clockwise, flagged flat or solid.

@@ -35,10 +35,12 @@ constexpr std::uint32_t highSlot(std::uint64_t key) {
 
 std::int32_t cellOf(float v, float inverseCell) {
     // Clamped before the conversion: a far-off collider must not overflow the integer. The
-    // floor by hand: std::floor is a library call on the baseline x86-64 target.
+    // floor by hand: std::floor is a library call on the baseline x86-64 target; the step down
+    // for a negative fraction without a branch, which half the field's colliders would take at
+    // random.
     const float c = std::clamp(v * inverseCell, -1e9f, 1e9f);
     const auto i = static_cast<std::int32_t>(c);
-    return c < static_cast<float>(i) ? i - 1 : i;
+    return i - static_cast<std::int32_t>(c < static_cast<float>(i));
 }
 
 std::uint32_t cellHash(std::int32_t x, std::int32_t y) {
@@ -73,6 +75,60 @@ void groupByTag(const Entry* entries, std::uint32_t begin, std::uint32_t end,
         groups.emplace_back(i, j);
         i = j;
     }
+}
+
+// The cells a span covers lie in rows `width` apart from its lowest one. Most colliders cover
+// one or two cells across and one or two down, as they happen to lie: such a span is binned
+// without a branch on its shape, which would go one way or the other at random.
+template <class Span>
+bool withinTwoByTwo(const Span& span) {
+    return span.x1 - span.x0 <= 1 && span.y1 - span.y0 <= 1;
+}
+
+// Adds one to the count of each cell the span covers, `count` at its lowest cell's. The counts
+// run `width + 1` past the grid's last cell: a small span adds to all four places, nothing to
+// those it does not cover.
+template <class Span>
+void countCells(std::uint32_t* count, const Span& span, std::uint32_t width) {
+    const auto right = static_cast<std::uint32_t>(span.x1 - span.x0);
+    const auto up = static_cast<std::uint32_t>(span.y1 - span.y0);
+    if (withinTwoByTwo(span)) {
+        count[0] += 1;
+        count[1] += right;
+        count[width] += up;
+        count[width + 1] += right & up;
+        return;
+    }
+    for (std::uint32_t y = 0; y <= up; ++y, count += width)
+        for (std::uint32_t x = 0; x <= right; ++x) ++count[x];
+}
+
+// Puts `slot` into each cell the span covers and advances those cells' cursors (`cursors` by
+// cell, `first` its lowest cell). A small span writes four times: for a cell it does not cover,
+// into the spare entry past the last, through the spare cursor (`cursors[spare]`), which does
+// not move. The cursors are picked by mask, not by a branch.
+template <class Span>
+void placeInCells(std::uint32_t* cursors, std::uint32_t first, const Span& span,
+                  std::uint32_t width, std::uint32_t slot, std::uint32_t* slots,
+                  std::uint32_t spare) {
+    const auto right = static_cast<std::uint32_t>(span.x1 - span.x0);
+    const auto up = static_cast<std::uint32_t>(span.y1 - span.y0);
+    if (withinTwoByTwo(span)) {
+        const auto pick = [spare](std::uint32_t cell, std::uint32_t covered) {
+            return spare ^ ((spare ^ cell) & (0u - covered));
+        };
+        const std::uint32_t at[4] = {first, pick(first + 1, right), pick(first + width, up),
+                                     pick(first + width + 1, right & up)};
+        const std::uint32_t steps[4] = {1, right, up, right & up};
+        for (int k = 0; k < 4; ++k) {
+            slots[cursors[at[k]]] = slot;
+            cursors[at[k]] += steps[k];
+        }
+        return;
+    }
+    std::uint32_t* cursor = cursors + first;
+    for (std::uint32_t y = 0; y <= up; ++y, cursor += width)
+        for (std::uint32_t x = 0; x <= right; ++x) slots[cursor[x]++] = slot;
 }
 
 }  // namespace
@@ -230,38 +286,89 @@ void TriggerWorld::step() {
 
 void TriggerWorld::placeAll() {
     points_.clear();
-    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot) {
-        Proxy& p = proxies_[slot];
-        shapes::Placed& out = placed_[slot];
-        out.kind = shapes::Kind::none;
-        if (!p.collider) continue;
-        // Tags change at run time (a projectile is tagged after it is made): the id is looked
-        // up again only when the node's tag version moved.
-        if (p.node->tagVersion() != p.tagVersion) {
-            p.tagVersion = p.node->tagVersion();
-            p.tagId = intern(p.node->tag());
-        }
-        const Affine2& world = p.node->worldMatrix();
-        if (p.circle) {
-            placeCircle(p, world, out);
-        } else if (const std::size_t firstPoint = points_.size();
-                   !p.collider->place(world, out, points_)) {
-            out.kind = shapes::Kind::none;
-            points_.resize(firstPoint);
-            continue;
-        }
-        if (!finite(out.bounds)) {
-            log::once(log::Level::warning, "Collider on '" + p.node->path() +
-                                               "' is not at a finite place; it is left out");
-            out.kind = shapes::Kind::none;
-            continue;
-        }
+    const std::size_t slots = proxies_.size();
+    bounds_.resize(slots);
+    tags_.resize(slots);
+    spans_.resize(slots);
+    cellMinX_.resize(slots);
+    cellMinY_.resize(slots);
+    isOversized_.resize(slots);
+    firstCell_.resize(slots);
+    gridded_.clear();
+    oversized_.clear();
+    extent_ = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+               std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+    entryCount_ = 0;
+    bool polygons = false;
+    const float inverseCell = 1.0f / cellSize_;
+    for (std::uint32_t slot = 0; slot < slots; ++slot) {
+        if (!place(slot)) continue;
         ++stats_.colliders;
+        polygons |= placed_[slot].kind == shapes::Kind::polygon;
+        enterBroadPhase(slot, inverseCell);
     }
+    stats_.oversized = oversized_.size();
     // The polygons' edge normals once for the step, not again for every pair tested.
+    if (!polygons) return;
     normals_.resize(points_.size());
-    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot)
-        if (placed_[slot].kind == shapes::Kind::polygon) shapes::edgeNormals(placed_[slot], points_.data(), normals_.data());
+    for (std::uint32_t slot = 0; slot < slots; ++slot)
+        if (placed_[slot].kind == shapes::Kind::polygon)
+            shapes::edgeNormals(placed_[slot], points_.data(), normals_.data());
+}
+
+bool TriggerWorld::place(std::uint32_t slot) {
+    Proxy& p = proxies_[slot];
+    shapes::Placed& out = placed_[slot];
+    out.kind = shapes::Kind::none;
+    if (!p.collider) return false;
+    // Tags change at run time (a projectile is tagged after it is made): the id is looked
+    // up again only when the node's tag version moved.
+    if (p.node->tagVersion() != p.tagVersion) {
+        p.tagVersion = p.node->tagVersion();
+        p.tagId = intern(p.node->tag());
+    }
+    const Affine2& world = p.node->worldMatrix();
+    if (p.circle) {
+        placeCircle(p, world, out);
+    } else if (const std::size_t firstPoint = points_.size();
+               !p.collider->place(world, out, points_)) {
+        out.kind = shapes::Kind::none;
+        points_.resize(firstPoint);
+        return false;
+    }
+    if (!finite(out.bounds)) {
+        log::once(log::Level::warning,
+                  "Collider on '" + p.node->path() + "' is not at a finite place; it is left out");
+        out.kind = shapes::Kind::none;
+        return false;
+    }
+    return true;
+}
+
+void TriggerWorld::enterBroadPhase(std::uint32_t slot, float inverseCell) {
+    // The broad phase's view of a placed collider, packed by slot while the shape is at hand.
+    const shapes::Aabb& b = placed_[slot].bounds;
+    bounds_[slot] = b;
+    tags_[slot] = proxies_[slot].tagId;
+    const CellSpan span{cellOf(b.min.x, inverseCell), cellOf(b.min.y, inverseCell),
+                        cellOf(b.max.x, inverseCell), cellOf(b.max.y, inverseCell)};
+    spans_[slot] = span;
+    cellMinX_[slot] = span.x0;
+    cellMinY_[slot] = span.y0;
+    const std::int64_t cells =
+        (std::int64_t{span.x1} - span.x0 + 1) * (std::int64_t{span.y1} - span.y0 + 1);
+    if (cells > kMaxCellsPerCollider) {
+        oversized_.push_back(slot);
+        isOversized_[slot] = 1;
+        return;
+    }
+    isOversized_[slot] = 0;
+    gridded_.push_back(slot);
+    entryCount_ += static_cast<std::size_t>(cells);
+    extent_.x0 = std::min(extent_.x0, span.x0);
+    extent_.y0 = std::min(extent_.y0, span.y0);
+    extent_.x1 = std::max(extent_.x1, span.x1);
+    extent_.y1 = std::max(extent_.y1, span.y1);
 }
 
 void TriggerWorld::placeCircle(Proxy& p, const Affine2& world, shapes::Placed& out) {
@@ -282,57 +389,20 @@ void TriggerWorld::placeCircle(Proxy& p, const Affine2& world, shapes::Placed& o
 
 void TriggerWorld::findPairs() {
     overlapping_.clear();
-    oversized_.clear();
-    const std::size_t slots = proxies_.size();
-    cellMinX_.resize(slots);
-    cellMinY_.resize(slots);
-    isOversized_.assign(slots, 0);
-    bounds_.resize(slots);
-    tags_.resize(slots);
-    spans_.resize(slots);
-    const float inverseCell = 1.0f / cellSize_;
-
-    CellSpan grid{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
-                  std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
-    std::size_t gridded = 0, entryCount = 0;
-    for (std::uint32_t slot = 0; slot < slots; ++slot) {
-        const shapes::Placed& p = placed_[slot];
-        if (p.kind == shapes::Kind::none) continue;
-        bounds_[slot] = p.bounds;
-        tags_[slot] = proxies_[slot].tagId;
-        const CellSpan span{cellOf(p.bounds.min.x, inverseCell), cellOf(p.bounds.min.y, inverseCell),
-                            cellOf(p.bounds.max.x, inverseCell), cellOf(p.bounds.max.y, inverseCell)};
-        spans_[slot] = span;
-        cellMinX_[slot] = span.x0;
-        cellMinY_[slot] = span.y0;
-        const std::int64_t cells =
-            (std::int64_t{span.x1} - span.x0 + 1) * (std::int64_t{span.y1} - span.y0 + 1);
-        if (cells > kMaxCellsPerCollider) {
-            oversized_.push_back(slot);
-            isOversized_[slot] = 1;
-            continue;
-        }
-        ++gridded;
-        entryCount += static_cast<std::size_t>(cells);
-        grid.x0 = std::min(grid.x0, span.x0);
-        grid.y0 = std::min(grid.y0, span.y0);
-        grid.x1 = std::max(grid.x1, span.x1);
-        grid.y1 = std::max(grid.y1, span.y1);
-    }
-    stats_.oversized = oversized_.size();
-
     // A dense grid over the colliders' extent when it is not much larger than their number
     // (a battle's field); colliders spread far apart go through the hashed cells instead.
-    if (gridded > 0) {
-        const std::int64_t width = std::int64_t{grid.x1} - grid.x0 + 1;
-        const std::int64_t height = std::int64_t{grid.y1} - grid.y0 + 1;
-        const auto denseLimit = static_cast<std::int64_t>(std::max<std::size_t>(4096, entryCount * 8));
+    if (!gridded_.empty()) {
+        const std::int64_t width = std::int64_t{extent_.x1} - extent_.x0 + 1;
+        const std::int64_t height = std::int64_t{extent_.y1} - extent_.y0 + 1;
+        const auto denseLimit =
+            static_cast<std::int64_t>(std::max<std::size_t>(4096, entryCount_ * 8));
         if (width <= denseLimit && height <= denseLimit && width * height <= denseLimit)
-            findPairsDense(grid);
+            findPairsDense(extent_);
         else
             findPairsHashed();
     }
 
+    const auto slots = static_cast<std::uint32_t>(proxies_.size());
     for (const std::uint32_t o : oversized_) {
         for (std::uint32_t t = 0; t < slots; ++t) {
             if (t == o || placed_[t].kind == shapes::Kind::none) continue;
@@ -350,57 +420,71 @@ void TriggerWorld::findPairsDense(const CellSpan& grid) {
     // The gridded slots by tag (a stable counting sort, slots rising within a tag), then
     // binned by cell in that order by a second one: each cell's slots end up side by side,
     // its tags together, slots rising within a tag.
-    const auto slots = static_cast<std::uint32_t>(proxies_.size());
     tagStart_.assign(tagIds_.size() + 1, 0);
-    for (std::uint32_t slot = 0; slot < slots; ++slot)
-        if (placed_[slot].kind != shapes::Kind::none && !isOversized_[slot]) ++tagStart_[tags_[slot] + 1];
+    for (const std::uint32_t slot : gridded_) ++tagStart_[tags_[slot] + 1];
     for (std::size_t t = 1; t < tagStart_.size(); ++t) tagStart_[t] += tagStart_[t - 1];
-    byTag_.resize(tagStart_.back());
-    for (std::uint32_t slot = 0; slot < slots; ++slot)
-        if (placed_[slot].kind != shapes::Kind::none && !isOversized_[slot]) byTag_[tagStart_[tags_[slot]]++] = slot;
+    byTag_.resize(gridded_.size());
+    for (const std::uint32_t slot : gridded_) byTag_[tagStart_[tags_[slot]]++] = slot;
 
-    cellStart_.assign(cells + 1, 0);
-    const auto cellIndex = [&](std::int32_t x, std::int32_t y) {
-        return static_cast<std::size_t>(y - grid.y0) * width + static_cast<std::size_t>(x - grid.x0);
-    };
+    // The counts' overrun past the grid (zero), then the spare cursor.
+    const std::size_t spare = cells + 1 + width + 1;
+    cellStart_.assign(spare + 1, 0);
     for (const std::uint32_t slot : byTag_) {
         const CellSpan& span = spans_[slot];
-        for (std::int32_t y = span.y0; y <= span.y1; ++y)
-            for (std::int32_t x = span.x0; x <= span.x1; ++x) ++cellStart_[cellIndex(x, y) + 1];
+        const std::size_t first = static_cast<std::size_t>(span.y0 - grid.y0) * width +
+                                  static_cast<std::size_t>(span.x0 - grid.x0);
+        firstCell_[slot] = static_cast<std::uint32_t>(first);
+        countCells(cellStart_.data() + first + 1, span, width);
     }
     for (std::size_t c = 1; c <= cells; ++c) cellStart_[c] += cellStart_[c - 1];
-    cellSlots_.resize(cellStart_[cells]);
-    for (const std::uint32_t slot : byTag_) {
-        const CellSpan& span = spans_[slot];
-        for (std::int32_t y = span.y0; y <= span.y1; ++y)
-            for (std::int32_t x = span.x0; x <= span.x1; ++x) cellSlots_[cellStart_[cellIndex(x, y)]++] = slot;
+    const std::uint32_t entries = cellStart_[cells];
+    cellSlots_.resize(entries + 1);  // the last one spare, for the cells a span does not cover
+    cellStart_[spare] = entries;
+    for (const std::uint32_t slot : byTag_)
+        placeInCells(cellStart_.data(), firstCell_[slot], spans_[slot], width, slot,
+                     cellSlots_.data(), static_cast<std::uint32_t>(spare));
+    // Each cell start was advanced to its end, which is the next cell's start. The cells that
+    // hold a pair or more are gathered without a branch per cell (most hold none or one, in no
+    // order a prediction could follow), then paired up in turn.
+    busyCells_.resize(cells);
+    std::uint32_t busy = 0;
+    for (std::uint32_t c = 0, begin = 0; c < cells; ++c) {
+        const std::uint32_t end = cellStart_[c];
+        busyCells_[busy] = c;
+        busy += static_cast<std::uint32_t>(end - begin > 1);
+        begin = end;
     }
-    // Each cell start was advanced to its end, which is the next cell's start.
-    std::uint32_t begin = 0;
-    for (std::uint32_t cy = 0; cy < height; ++cy)
-        for (std::uint32_t cx = 0; cx < width; ++cx) {
-            const std::uint32_t end = cellStart_[static_cast<std::size_t>(cy) * width + cx];
-            if (end - begin > 1)
-                pairsInGridCell(begin, end, grid.x0 + static_cast<std::int32_t>(cx),
-                                grid.y0 + static_cast<std::int32_t>(cy));
-            begin = end;
-        }
+    for (std::uint32_t k = 0; k < busy; ++k) {
+        const std::uint32_t c = busyCells_[k];
+        pairsInGridCell(c == 0 ? 0 : cellStart_[c - 1], cellStart_[c],
+                        grid.x0 + static_cast<std::int32_t>(c % width),
+                        grid.y0 + static_cast<std::int32_t>(c / width));
+    }
 }
 
 void TriggerWorld::pairsInGridCell(std::uint32_t begin, std::uint32_t end, std::int32_t x,
                                    std::int32_t y) {
     const std::uint32_t* slots = cellSlots_.data() + begin;
     const std::uint32_t n = end - begin;
+    // A cell's slots lie by tag: one tag from first to last that does not report with itself
+    // (a cell of the crowd alone) holds no pair to look at.
+    const TagId firstTag = tags_[slots[0]];
+    if (firstTag == tags_[slots[n - 1]] && !allowed(firstTag, firstTag)) return;
     if (n <= kSmallCell) {
-        // Few enough to pair up directly.
+        // Few enough to pair up directly. The tag rule and the bounds are taken together, with
+        // one branch on the outcome: most pairs fail, some on the rule, some on the bounds, in
+        // no order a prediction could follow.
         for (std::uint32_t i = 0; i + 1 < n; ++i) {
             const std::uint32_t s = slots[i];
             const TagId tag = tags_[s];
-            const shapes::Aabb& bounds = bounds_[s];
+            const shapes::Aabb a = bounds_[s];
             for (std::uint32_t j = i + 1; j < n; ++j) {
                 const std::uint32_t t = slots[j];
-                if (allowed(tag, tags_[t]) && shapes::overlaps(bounds, bounds_[t]))
-                    testOwnedPair(s, t, x, y);
+                const shapes::Aabb& b = bounds_[t];
+                const bool meets = allowed(tag, tags_[t]) & (a.min.x <= b.max.x) &
+                                   (b.min.x <= a.max.x) & (a.min.y <= b.max.y) &
+                                   (b.min.y <= a.max.y);
+                if (meets) testOwnedPair(s, t, x, y);
             }
         }
         return;
@@ -467,10 +551,9 @@ void TriggerWorld::testOwnedPair(std::uint32_t s, std::uint32_t t, std::int32_t 
 
 void TriggerWorld::findPairsHashed() {
     entries_.clear();
-    for (std::uint32_t slot = 0; slot < proxies_.size(); ++slot) {
-        if (placed_[slot].kind == shapes::Kind::none || isOversized_[slot]) continue;
+    for (const std::uint32_t slot : gridded_) {
         const CellSpan& span = spans_[slot];
-        const TagId tag = proxies_[slot].tagId;
+        const TagId tag = tags_[slot];
         for (std::int32_t y = span.y0; y <= span.y1; ++y)
             for (std::int32_t x = span.x0; x <= span.x1; ++x) entries_.push_back({x, y, slot, tag});
     }
@@ -553,32 +636,36 @@ void TriggerWorld::testShapes(std::uint32_t s, std::uint32_t t) {
 }
 
 void TriggerWorld::sortOverlapping() {
-    // Keys hold two slots of a few thousand at most: a radix sort on 11-bit digits of each
-    // half, only as many as the highest slot needs, beats a comparison sort by far.
-    constexpr std::size_t kSmall = 256;
-    constexpr unsigned kDigit = 11;
-    constexpr std::uint64_t kDigitMask = (1u << kDigit) - 1;
+    // Keys hold two slots of a few thousand at most: a radix sort on digits of each half, of
+    // at most 11 bits and only as many as the highest slot needs, beats a comparison sort by
+    // far (whose every comparison goes either way at random) from a few dozen keys on.
+    constexpr std::size_t kSmall = 32;
+    constexpr unsigned kMaxDigit = 11;
     if (overlapping_.size() < kSmall) {
         std::sort(overlapping_.begin(), overlapping_.end());
         return;
     }
     unsigned bits = 1;
     while (bits < 32 && (std::uint64_t{1} << bits) < proxies_.size()) ++bits;
-    const unsigned digits = (bits + kDigit - 1) / kDigit;
+    const unsigned digit = std::min(bits, kMaxDigit);
+    const unsigned digits = (bits + digit - 1) / digit;
+    const std::uint64_t digitMask = (std::uint64_t{1} << digit) - 1;
+    const std::size_t buckets = std::size_t{1} << digit;
     keyScratch_.resize(overlapping_.size());
-    std::uint32_t counts[1u << kDigit];
+    std::uint32_t counts[1u << kMaxDigit];
     for (const unsigned half : {0u, 32u})
         for (unsigned d = 0; d < digits; ++d) {
-            const unsigned shift = half + d * kDigit;
-            std::fill(std::begin(counts), std::end(counts), 0u);
-            for (const std::uint64_t k : overlapping_) ++counts[(k >> shift) & kDigitMask];
+            const unsigned shift = half + d * digit;
+            std::fill(counts, counts + buckets, 0u);
+            for (const std::uint64_t k : overlapping_) ++counts[(k >> shift) & digitMask];
             std::uint32_t sum = 0;
-            for (std::uint32_t& c : counts) {
-                const std::uint32_t n = c;
-                c = sum;
+            for (std::size_t b = 0; b < buckets; ++b) {
+                const std::uint32_t n = counts[b];
+                counts[b] = sum;
                 sum += n;
             }
-            for (const std::uint64_t k : overlapping_) keyScratch_[counts[(k >> shift) & kDigitMask]++] = k;
+            for (const std::uint64_t k : overlapping_)
+                keyScratch_[counts[(k >> shift) & digitMask]++] = k;
             overlapping_.swap(keyScratch_);
         }
 }

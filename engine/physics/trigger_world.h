@@ -112,7 +112,9 @@ private:
     void remove(Collider& c, bool deliverEnds);
 
     void placeAll();
+    bool place(std::uint32_t slot);  // false: left out of the step
     void placeCircle(Proxy& p, const Affine2& world, shapes::Placed& out);
+    void enterBroadPhase(std::uint32_t slot, float inverseCell);
     void findPairs();
     void findPairsHashed();
     void findPairsDense(const CellSpan& grid);
@@ -158,8 +160,13 @@ private:
     std::vector<shapes::Aabb> bounds_;               // by slot: the placed bounds, packed
     std::vector<CellSpan> spans_;                    // by slot: the cells its bounds cover
     std::vector<TagId> tags_;  // by slot: the tag's id, packed
+    std::vector<std::uint32_t> gridded_;  // the placed slots that go in the grid, rising
+    CellSpan extent_{};                   // the cells they cover together
+    std::size_t entryCount_ = 0;          // the cells they cover one by one, summed
     // The dense grid: the gridded slots by tag, then by cell (tags together within a cell).
     std::vector<std::uint32_t> tagStart_, byTag_, cellStart_, cellSlots_;
+    std::vector<std::uint32_t> firstCell_;  // by slot: its lowest cell's index in the grid
+    std::vector<std::uint32_t> busyCells_;  // the grid's cells holding two entries or more
     // A crowded cell's bounds as separate arrays, read without branches by the pair tests.
     std::vector<float> binMinX_, binMinY_, binMaxX_, binMaxY_;
     std::vector<std::uint32_t> hits_;

@@ -197,11 +197,6 @@ void Node::markWorldDirty() {
     for (auto& c : children_) c->markWorldDirty();
 }
 
-void Node::setLocalPosition(Vec3 p) {
-    localPosition_ = p;
-    markWorldDirty();
-}
-
 void Node::setLocalRotation(float degrees) {
     localRotation_ = degrees;
     markWorldDirty();

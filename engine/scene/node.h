@@ -90,7 +90,10 @@ public:
     // Local transform: position (z is depth only), rotation in degrees about the view axis,
     // scale (negative flips).
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p);
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        if (!worldDirty_) markWorldDirty();  // inline: bodies move every frame
+    }
     float localRotation() const { return localRotation_; }
     void setLocalRotation(float degrees);
     Vec3 localScale() const { return localScale_; }

@@ -97,17 +97,24 @@ void Scene::updateComponents() {
     }
     for (const std::uint32_t i : frameUpdates_) {
         Component* c = updateList_[i].handle.get();
-        if (c && c->started_ && live(*c)) c->update();
+        if (c && c->started_ && live(*c)) {
+            c->update();
+            if (!c->updates_) updateSetChanged_ = true;  // it leaves the list at the next frame
+        }
     }
 }
 
 void Scene::joinUpdates(Component& c) {
     if (c.inUpdateList_ || !c.updates_) return;
     c.inUpdateList_ = true;
+    updateSetChanged_ = true;
     if (!updateOrderChanged_) joining_.push_back(c.handle());
 }
 
 void Scene::refreshUpdateList() {
+    // Unchanged, and every component of the set started: the same set as the last frame's.
+    if (!updateSetChanged_ && frameStarts_.empty()) return;
+    updateSetChanged_ = false;
     if (updateOrderChanged_)
         rebuildUpdateList();
     else if (!joining_.empty())
@@ -222,6 +229,7 @@ void Scene::flushDestroys() {
 }
 
 void Scene::componentActivityChanged(Component& c) {
+    updateSetChanged_ = true;  // enabled, active or going: the frame's set may change
     if (!c.created_) return;
     const bool now = c.isActiveAndEnabled();
     if (now == c.wasActiveAndEnabled_) return;

@@ -79,7 +79,7 @@ private:
     // The list of components to start and update, kept in tree order between frames: new
     // components join it in their place; a move in the tree has it rebuilt by a walk.
     void joinUpdates(Component& c);
-    void updateOrderChanged() { updateOrderChanged_ = true; }
+    void updateOrderChanged() { updateOrderChanged_ = updateSetChanged_ = true; }
     void refreshUpdateList();
     void rebuildUpdateList();
     void mergeJoining();
@@ -114,6 +114,10 @@ private:
     std::vector<std::uint32_t> frameUpdates_;    // this frame's, as places in updateList_
     std::vector<std::uint32_t> frameStarts_;     // those of them not started yet
     bool updateOrderChanged_ = true;
+    // Something the frame's set is made of may have moved since it was last gathered: a
+    // component joined, went, was enabled or disabled, its node (de)activated, or it was found
+    // to have no update. Until then the last frame's set stands.
+    bool updateSetChanged_ = true;
     std::unordered_map<std::type_index, void*> services_;
     bool tearingDown_ = false;
 };

@@ -375,6 +375,72 @@ TEST_F(SceneTest, WhatIsAddedOrActivatedDuringTheUpdatesWaitsForTheNextFrame) {
     EXPECT_EQ(journal, (Journal{"sleeper:start", "late:start", "sleeper:update", "late:update"}));
 }
 
+// After frames in which nothing changed the scene keeps the set it updated; each kind of edit
+// made between two frames must still show in the very next one, and in the one after.
+TEST_F(SceneTest, AnEditBetweenSteadyFramesShowsInTheNextFrames) {
+    using Edit = std::function<void(Scene&, Node & parent, Recorder & a, Recorder & b)>;
+    const Edit none = [](Scene&, Node&, Recorder&, Recorder&) {};
+    const Edit disableA = [](Scene&, Node&, Recorder& a, Recorder&) { a.setEnabled(false); };
+    const Edit enableA = [](Scene&, Node&, Recorder& a, Recorder&) { a.setEnabled(true); };
+    const Edit hide = [](Scene&, Node& parent, Recorder&, Recorder&) { parent.setActive(false); };
+    const Edit show = [](Scene&, Node& parent, Recorder&, Recorder&) { parent.setActive(true); };
+    const Edit destroyB = [](Scene& s, Node&, Recorder&, Recorder& b) { s.destroy(b); };
+    const Edit addC = [](Scene&, Node& parent, Recorder& a, Recorder&) {
+        auto& c = parent.createChild("c").addComponent<Recorder>();
+        c.journal = a.journal;
+        c.label = "c";
+    };
+    struct Case {
+        const char* edit;
+        Edit before, apply;  // before the steady frames, and after them
+        Journal next, then;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", none, none, {"a:update", "b:update"}, {"a:update", "b:update"}},
+        {"disable", none, disableA, {"a:disable", "b:update"}, {"b:update"}},
+        {"enable again",
+         disableA,
+         enableA,
+         {"a:enable", "a:start", "a:update", "b:update"},
+         {"a:update", "b:update"}},
+        {"deactivate the parent", none, hide, {"a:disable", "b:disable"}, {}},
+        {"activate the parent again",
+         hide,
+         show,
+         {"a:enable", "b:enable", "a:start", "b:start", "a:update", "b:update"},
+         {"a:update", "b:update"}},
+        {"destroy", none, destroyB, {"a:update", "b:disable", "b:destroyed"}, {"a:update"}},
+        {"add one",
+         none,
+         addC,
+         {"c:start", "a:update", "b:update", "c:update"},
+         {"a:update", "b:update", "c:update"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        Journal j;  // outlives the scene, whose teardown still writes to it
+        Scene s{7};
+        Node& parent = s.createNode("parent");
+        const auto make = [&](const char* label) -> Recorder& {
+            auto& r = parent.createChild(label).addComponent<Recorder>();
+            r.journal = &j;
+            r.label = label;
+            return r;
+        };
+        Recorder& a = make("a");
+        Recorder& b = make("b");
+        c.before(s, parent, a, b);
+        test::runFrames(s, 3);
+        j.clear();
+        c.apply(s, parent, a, b);
+        s.frame(1.0f / 60);
+        EXPECT_EQ(j, c.next);
+        j.clear();
+        s.frame(1.0f / 60);
+        EXPECT_EQ(j, c.then);
+    }
+}
+
 // Many siblings destroyed in one frame, with a child and its parent both asked for: each
 // says goodbye once, and a destroyed hook finds the ones gone before it already empty.
 TEST_F(SceneTest, ManySiblingsDestroyedInOneFrame) {
