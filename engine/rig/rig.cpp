@@ -326,10 +326,16 @@ void Rig::advance(float seconds) {
 void Rig::applyPose() {
     if (!def_ || parts_.empty()) return;
     const RigDefinition& def = *def_;
-    if (state_ >= 0)
-        sampleState(def, def.states[static_cast<std::size_t>(state_)], time_, pose_);
-    else
+    if (state_ >= 0) {
+        const RigState& state = def.states[static_cast<std::size_t>(state_)];
+        if (posedState_ == state_)
+            resampleState(def, state, time_, pose_);
+        else
+            sampleState(def, state, time_, pose_);
+    } else {
         restPose(def, pose_);
+    }
+    posedState_ = state_;
     colors_.resize(def.parts.size());
     turns_.resize(def.parts.size());
     for (int index : def.buildOrder) {

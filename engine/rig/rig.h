@@ -140,6 +140,7 @@ private:
     std::map<std::string, std::vector<Handle<SpriteRenderer>>, std::less<>> lists_;
     Handle<Node> circle_;
     std::vector<PartPose> pose_;
+    int posedState_ = -1;  // the state pose_ was last sampled from (-1: none, or the rest pose)
     std::vector<Color> colors_;
     // By part: the cosine and sine of its pose's rotation when last placed, kept while the
     // rotation keeps its bits (most parts hold their angle from frame to frame).

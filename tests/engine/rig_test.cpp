@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,6 +161,38 @@ TEST(RigSampling, OffsetsAddToTheRestAndColoursBlendPerChannel) {
     EXPECT_NEAR(fade[body].color.a, 0.75f, 1e-5f);
     const auto end = eng::sampleState(*rig, *rig->state("fade"), 1.0f);
     EXPECT_EQ(end[body].color, (eng::Color{0, 0.5f, 1, 0}));
+}
+
+// A rig resamples its state each frame into the pose it sampled last; every part, keyed or
+// not, must come out as a fresh sample gives it, with two tracks on one part as well.
+TEST(RigSampling, AResampledPoseIsTheFreshOne) {
+    auto parsed = parse(kDummyRig);
+    eng::RigDefinition rig = *parsed;
+    eng::RigState twice = *rig.state("wave");
+    twice.name = "twice";
+    twice.tracks.push_back(twice.tracks.front());
+    twice.tracks.push_back(eng::RigTrack{rig.partIndex("body"), {{0, {1, 1}}, {0.5f, {3, -2}}}});
+    rig.states.push_back(twice);
+    const auto same = [](const PartPose& a, const PartPose& b) {
+        return std::bit_cast<std::uint64_t>(a.offset) == std::bit_cast<std::uint64_t>(b.offset) &&
+               std::bit_cast<std::uint32_t>(a.rotation) ==
+                   std::bit_cast<std::uint32_t>(b.rotation) &&
+               std::bit_cast<std::uint64_t>(a.scale) == std::bit_cast<std::uint64_t>(b.scale) &&
+               a.sprite == b.sprite && a.color == b.color;
+    };
+    for (const eng::RigState& state : rig.states) {
+        std::vector<PartPose> kept;
+        eng::sampleState(rig, state, 0, kept);
+        for (int frame = 1; frame < 150; ++frame) {
+            const float time = static_cast<float>(frame) * kFrame;
+            eng::resampleState(rig, state, time, kept);
+            const auto fresh = eng::sampleState(rig, state, time);
+            ASSERT_EQ(kept.size(), fresh.size());
+            for (std::size_t i = 0; i < fresh.size(); ++i)
+                EXPECT_TRUE(same(kept[i], fresh[i]))
+                    << state.name << " at " << time << ", part " << rig.parts[i].name;
+        }
+    }
 }
 
 TEST_F(RigTest, BuildsOneNodePerPartUnderItsParentWithTheRingUnderneath) {

@@ -327,6 +327,15 @@ TEST_F(SceneTest, UpdatesFollowTheTreeOrderAfterEveryKindOfEdit) {
         {"a node moved under another parent", [&] { a1.setParent(b); }},
         {"a node put first among its siblings", [&] { b.setSiblingIndex(0); }},
         {"a deep child on the first node", [&] { label(b.createChild("b1").createChild("b11"), "b11"); }},
+        {"newcomers of one frame joining in four runs against the tree order", [&] {
+             Node& c = scene.createNode("c");
+             label(c, "c");
+             label(b, "b-second");
+             label(a.createChild("a3"), "a3");
+             label(b.createChild("b2"), "b2");
+             label(c.createChild("c1"), "c1");
+             label(a, "a-third");
+         }},
     };
     for (const Edit& e : edits) {
         e.apply();
@@ -433,6 +442,26 @@ TEST_F(SceneTest, ComponentCastsAnswerAsDynamicCastForEveryTypeAsked) {
         EXPECT_EQ(n.getComponents<Shape>().size(), 1u);
         EXPECT_EQ(eng::componentCast<Plain>(static_cast<eng::Component*>(nullptr)), nullptr);
     }
+}
+
+TEST_F(SceneTest, ServicesAreFoundByTheTypeTheyWereSetAs) {
+    struct Audio {
+        virtual ~Audio() = default;
+    };
+    struct Silent : Audio {};
+    struct Clock {};
+    Silent silent;
+    Clock clock;
+    EXPECT_EQ(scene.service<Audio>(), nullptr);
+    scene.setService<Audio>(&silent);
+    scene.setService(&clock);
+    EXPECT_EQ(scene.service<Audio>(), &silent);
+    EXPECT_EQ(scene.service<const Audio>(), &silent);
+    EXPECT_EQ(scene.service<Clock>(), &clock);
+    // Set as its base, a service is not found as what it also is.
+    EXPECT_EQ(scene.service<Silent>(), nullptr);
+    scene.setService<Audio>(nullptr);
+    EXPECT_EQ(scene.service<Audio>(), nullptr);
 }
 
 TEST(RectLayout, AnchorsPivotAndSize) {
