@@ -126,6 +126,9 @@ private:
     int listPart(std::string_view list, std::size_t index, const char* what);
     void advance(float seconds);
     void applyPose();
+    void samplePose(const RigDefinition& def, bool sameState);
+    void markKeyedParts(const RigDefinition& def);
+    void placePart(const RigDefinition& def, std::size_t i, Node& n);
     std::string where() const;
 
     std::shared_ptr<const RigDefinition> def_;
@@ -149,6 +152,9 @@ private:
         float c = 1, s = 0;
     };
     std::vector<Turn> turns_;
+    std::vector<char> keyed_;  // by part: the state pose_ was sampled from keys it
+    // By part: its node's localVersion() after the rig last placed it.
+    std::vector<std::uint32_t> placedVersions_;
 };
 
 // Registers the rig's component types with a registry.

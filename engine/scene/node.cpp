@@ -199,16 +199,19 @@ void Node::markWorldDirty() {
 
 void Node::setLocalPosition(Vec3 p) {
     localPosition_ = p;
+    ++localVersion_;
     markWorldDirty();
 }
 
 void Node::setLocalRotation(float degrees) {
     localRotation_ = degrees;
+    ++localVersion_;
     markWorldDirty();
 }
 
 void Node::setLocalScale(Vec3 s) {
     localScale_ = s;
+    ++localVersion_;
     markWorldDirty();
 }
 

@@ -95,6 +95,9 @@ public:
     void setLocalRotation(float degrees);
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s);
+    // Rises with every set of the local transform, the same value or not: a writer that keeps
+    // it after its own last set knows whether anyone else has set the transform since.
+    std::uint32_t localVersion() const { return localVersion_; }
 
     // World transform.
     Vec3 position() const;
@@ -171,6 +174,7 @@ private:
     Vec3 localPosition_{};
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
+    std::uint32_t localVersion_ = 0;
     mutable Affine2 world_{};
     mutable float worldZ_ = 0;
     mutable bool worldDirty_ = true;

@@ -432,6 +432,72 @@ TEST_F(RigTest, APartsTintHoldsThroughThePoseAndPassesDown) {
     EXPECT_FALSE(rig.setPartColor("armor", 2, purple));
 }
 
+void pushAside(Node& n) {
+    n.setLocalPosition({5, -3, 0});
+}
+void turnAside(Node& n) {
+    n.setLocalRotation(33);
+}
+void stretch(Node& n) {
+    n.setLocalScale({2, 0.5f, 1});
+}
+void setInPlace(Node& n) {
+    n.setLocalPosition(n.localPosition());
+}
+void moveInTheWorld(Node& n) {
+    n.setPosition({-4, 7, 0});
+}
+
+// The rig places a part its state does not key only when something else has set the part's
+// transform since; whatever moved it, the next frame puts it back where a rig nobody touched
+// has it, bit for bit, keyed parts and the state's changes included.
+TEST_F(RigTest, APartMovedFromOutsideIsPlacedBackAtTheNextFrame) {
+    struct Case {
+        const char* part;
+        const char* how;
+        void (*push)(Node&);
+    };
+    const Case cases[] = {
+        {"body", "moved", pushAside},
+        {"hand", "turned", turnAside},
+        {"cape", "scaled", stretch},
+        {"hand", "set to its own place", setInPlace},
+        {"body", "moved in the world", moveInTheWorld},
+        {"arm", "turned while keyed", turnAside},
+    };
+    const auto bits = [](const Node& n) {
+        const eng::Vec3 p = n.localPosition(), s = n.localScale();
+        return std::vector<std::uint32_t>{
+            std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y),
+            std::bit_cast<std::uint32_t>(p.z), std::bit_cast<std::uint32_t>(n.localRotation()),
+            std::bit_cast<std::uint32_t>(s.x), std::bit_cast<std::uint32_t>(s.y),
+            std::bit_cast<std::uint32_t>(s.z)};
+    };
+    for (const Case& c : cases) {
+        Rig& pushed = spawn("wave");
+        Rig& untouched = spawn("wave");
+        for (int frame = 0; frame < 40; ++frame) {
+            // A state that keys other parts for a while, then back: the placing follows it.
+            if (frame == 20) {
+                pushed.play("fade");
+                untouched.play("fade");
+            }
+            if (frame == 30) {
+                pushed.play("wave");
+                untouched.play("wave");
+            }
+            if (frame % 3 == 1) c.push(*pushed.part(c.part));
+            scene.frame(kFrame);
+            for (const char* part : {"body", "arm", "hand", "cape"})
+                EXPECT_EQ(bits(*pushed.part(part)), bits(*untouched.part(part)))
+                    << c.part << " " << c.how << ", frame " << frame << ", part " << part;
+        }
+        scene.destroy(pushed.node());
+        scene.destroy(untouched.node());
+        runFrames(scene, 1);
+    }
+}
+
 TEST_F(RigTest, RemovingTheRigTakesItsPartsAlong) {
     Rig& rig = spawn();
     Node& unit = rig.node();
