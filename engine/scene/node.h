@@ -123,6 +123,9 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     // Changes whenever a component is added or removed.
     std::uint32_t componentsVersion() const { return componentsVersion_; }
+    // Rises whenever a node or component joins, leaves or moves within this node's subtree
+    // (itself included): a search of the subtree gives what it gave while this is unchanged.
+    std::uint32_t subtreeVersion() const { return subtreeVersion_; }
     Component* getComponent(std::string_view typeName) const;
     template <class T>
     T* getComponent() const;
@@ -151,6 +154,7 @@ private:
     void refreshActiveInHierarchy(bool parentActive);
     void recomputeActive(bool parentActive);  // flags only, for subtrees outside a scene
     void markWorldDirty();
+    void subtreeChanged();
     const Affine2& composeWorld() const;
     void takeNextOrder();
 
@@ -170,6 +174,7 @@ private:
     // components in tree order.
     std::uint64_t order_ = 0;
     std::uint32_t componentsVersion_ = 0;  // listed by the scene, to unlink at the end of a batch
+    std::uint32_t subtreeVersion_ = 0;
 
     Vec3 localPosition_{};
     float localRotation_ = 0;

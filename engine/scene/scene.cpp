@@ -305,11 +305,13 @@ void Scene::unlinkRetired() {
     for (std::size_t i = 0; i < retiredParents_.size(); ++i) {
         Node& parent = *retiredParents_[i];
         parent.hasRetiredChildren_ = false;
+        const std::size_t before = dying.size();
         std::erase_if(parent.children_, [&](std::unique_ptr<Node>& child) {
             if (child->lifetime_.alive()) return false;
             dying.push_back(std::move(child));
             return true;
         });
+        if (dying.size() != before) parent.subtreeChanged();
     }
     retiredParents_.clear();
     dying.clear();
@@ -324,8 +326,9 @@ void Scene::destroyComponentNow(Component& c) {
     c.destroyed();
     routines_.stopAllOf(&c);
     ++c.node().componentsVersion_;
-    auto& list = c.node().components_;
-    std::erase_if(list, [&](const auto& p) { return p.get() == &c; });
+    Node& node = c.node();
+    std::erase_if(node.components_, [&](const auto& p) { return p.get() == &c; });
+    node.subtreeChanged();
 }
 
 }  // namespace eng
