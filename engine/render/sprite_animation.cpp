@@ -69,7 +69,10 @@ void SpriteAnimation::show(int index) {
     SpriteRenderer* renderer = node().getComponent<SpriteRenderer>();
     if (!renderer) return;  // tried again next frame: the renderer may be added after us
     shown_ = index;
-    renderer->setSprite(atlas.empty() ? renderer->atlas : atlas, frames[static_cast<std::size_t>(index)]);
+    // Assigned in place, keeping the renderer's strings: a late wave's hits turn tens of
+    // thousands of pages a second, and a copy of each name passed in allocated twice per page.
+    if (!atlas.empty()) renderer->atlas = atlas;
+    renderer->sprite = frames[static_cast<std::size_t>(index)];
 }
 
 void SpriteAnimation::finish() {

@@ -326,48 +326,79 @@ void Rig::advance(float seconds) {
 void Rig::applyPose() {
     if (!def_ || parts_.empty()) return;
     const RigDefinition& def = *def_;
-    if (state_ >= 0)
-        sampleState(def, def.states[static_cast<std::size_t>(state_)], time_, pose_);
-    else
-        restPose(def, pose_);
+    // A part the state does not key holds its rest pose from frame to frame, so its node needs
+    // placing again only when someone else has set its transform since the rig last placed it.
+    const bool sameState = posedState_ == state_ && !placedVersions_.empty();
+    samplePose(def, sameState);
     colors_.resize(def.parts.size());
     turns_.resize(def.parts.size());
+    placedVersions_.resize(def.parts.size());
     for (int index : def.buildOrder) {
         const auto i = static_cast<std::size_t>(index);
         const RigPart& part = def.parts[i];
-        const PartPose& p = pose_[i];
         // Colours pass down the hierarchy like transforms: fading the body fades what hangs on it.
         colors_[i] =
             multiply(part.parent < 0 ? color : colors_[static_cast<std::size_t>(part.parent)],
-                     multiply(p.color, tints_[i]));
+                     multiply(pose_[i].color, tints_[i]));
         Node* n = parts_[i].get();
         if (!n) continue;
-        // The node sits where the sprite's centre goes, so that the sprite turns about the
-        // pivot; children are offset from that pivot.
-        const Vec2 joint =
-            p.offset +
-            (part.parent < 0 ? Vec2{} : def.parts[static_cast<std::size_t>(part.parent)].pivot);
-        Turn& turn = turns_[i];
-        if (floatBits(p.rotation) != turn.degreesBits) {
-            turn.degreesBits = floatBits(p.rotation);
-            turn.c = std::cos(p.rotation * kDegToRad);
-            turn.s = std::sin(p.rotation * kDegToRad);
+        if (!sameState || keyed_[i] || placedVersions_[i] != n->localVersion()) {
+            placePart(def, i, *n);
+            placedVersions_[i] = n->localVersion();
         }
-        const Vec2 centre =
-            (joint - turned({part.pivot.x * p.scale.x, part.pivot.y * p.scale.y}, turn.c, turn.s)) /
-            kArtPixelsPerUnit;
-        const Vec3 position{centre, n->localPosition().z};
-        if (!(n->localPosition() == position)) n->setLocalPosition(position);
-        if (n->localRotation() != p.rotation) n->setLocalRotation(p.rotation);
-        const Vec3 scale{p.scale.x, p.scale.y, 1};
-        if (!(n->localScale() == scale)) n->setLocalScale(scale);
         if (SpriteRenderer* sr = renderers_[i].get()) {
             const std::string_view sprite =
-                overrides_[i] ? std::string_view(*overrides_[i]) : p.sprite;
+                overrides_[i] ? std::string_view(*overrides_[i]) : pose_[i].sprite;
             if (sr->sprite != sprite) sr->sprite.assign(sprite.data(), sprite.size());
             sr->color = colors_[i];
         }
     }
+}
+
+void Rig::samplePose(const RigDefinition& def, bool sameState) {
+    if (state_ < 0) {
+        restPose(def, pose_);
+    } else {
+        const RigState& state = def.states[static_cast<std::size_t>(state_)];
+        if (sameState)
+            resampleState(def, state, time_, pose_);
+        else
+            sampleState(def, state, time_, pose_);
+    }
+    if (!sameState) markKeyedParts(def);
+    posedState_ = state_;
+}
+
+void Rig::markKeyedParts(const RigDefinition& def) {
+    keyed_.assign(def.parts.size(), 0);
+    if (state_ < 0) return;
+    for (const RigTrack& track : def.states[static_cast<std::size_t>(state_)].tracks)
+        if (track.part >= 0 && static_cast<std::size_t>(track.part) < keyed_.size())
+            keyed_[static_cast<std::size_t>(track.part)] = 1;
+}
+
+void Rig::placePart(const RigDefinition& def, std::size_t i, Node& n) {
+    const RigPart& part = def.parts[i];
+    const PartPose& p = pose_[i];
+    // The node sits where the sprite's centre goes, so that the sprite turns about the
+    // pivot; children are offset from that pivot.
+    const Vec2 joint =
+        p.offset +
+        (part.parent < 0 ? Vec2{} : def.parts[static_cast<std::size_t>(part.parent)].pivot);
+    Turn& turn = turns_[i];
+    if (floatBits(p.rotation) != turn.degreesBits) {
+        turn.degreesBits = floatBits(p.rotation);
+        turn.c = std::cos(p.rotation * kDegToRad);
+        turn.s = std::sin(p.rotation * kDegToRad);
+    }
+    const Vec2 centre =
+        (joint - turned({part.pivot.x * p.scale.x, part.pivot.y * p.scale.y}, turn.c, turn.s)) /
+        kArtPixelsPerUnit;
+    const Vec3 position{centre, n.localPosition().z};
+    if (!(n.localPosition() == position)) n.setLocalPosition(position);
+    if (n.localRotation() != p.rotation) n.setLocalRotation(p.rotation);
+    const Vec3 scale{p.scale.x, p.scale.y, 1};
+    if (!(n.localScale() == scale)) n.setLocalScale(scale);
 }
 
 void Rig::destroyed() {

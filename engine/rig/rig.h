@@ -126,6 +126,9 @@ private:
     int listPart(std::string_view list, std::size_t index, const char* what);
     void advance(float seconds);
     void applyPose();
+    void samplePose(const RigDefinition& def, bool sameState);
+    void markKeyedParts(const RigDefinition& def);
+    void placePart(const RigDefinition& def, std::size_t i, Node& n);
     std::string where() const;
 
     std::shared_ptr<const RigDefinition> def_;
@@ -140,6 +143,7 @@ private:
     std::map<std::string, std::vector<Handle<SpriteRenderer>>, std::less<>> lists_;
     Handle<Node> circle_;
     std::vector<PartPose> pose_;
+    int posedState_ = -1;  // the state pose_ was last sampled from (-1: none, or the rest pose)
     std::vector<Color> colors_;
     // By part: the cosine and sine of its pose's rotation when last placed, kept while the
     // rotation keeps its bits (most parts hold their angle from frame to frame).
@@ -148,6 +152,9 @@ private:
         float c = 1, s = 0;
     };
     std::vector<Turn> turns_;
+    std::vector<char> keyed_;  // by part: the state pose_ was sampled from keys it
+    // By part: its node's localVersion() after the rig last placed it.
+    std::vector<std::uint32_t> placedVersions_;
 };
 
 // Registers the rig's component types with a registry.

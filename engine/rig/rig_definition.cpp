@@ -438,17 +438,18 @@ Color operator*(Color a, Color b) {
 
 }  // namespace
 
-void restPose(const RigDefinition& rig, std::vector<PartPose>& out) {
-    out.resize(rig.parts.size());
-    for (std::size_t i = 0; i < rig.parts.size(); ++i) {
-        const RigPart& p = rig.parts[i];
-        out[i] = PartPose{p.offset, p.rotation, p.scale, p.sprite, p.color};
-    }
+namespace {
+
+void restPart(const RigPart& p, PartPose& out) {
+    out = PartPose{p.offset, p.rotation, p.scale, p.sprite, p.color};
 }
 
-void sampleState(const RigDefinition& rig, const RigState& state, float time,
-                 std::vector<PartPose>& out) {
-    restPose(rig, out);
+bool keysPart(const RigTrack& track, const std::vector<PartPose>& pose) {
+    return track.part >= 0 && static_cast<std::size_t>(track.part) < pose.size();
+}
+
+// The state's keys at `time`, applied over the rest pose of the parts they key.
+void applyTracks(const RigState& state, float time, std::vector<PartPose>& out) {
     const float d = state.duration;
     float t = std::isfinite(time) ? time : 0;
     if (state.loop) {
@@ -458,7 +459,7 @@ void sampleState(const RigDefinition& rig, const RigState& state, float time,
         t = std::clamp(t, 0.0f, d);
     }
     for (const RigTrack& track : state.tracks) {
-        if (track.part < 0 || static_cast<std::size_t>(track.part) >= out.size()) continue;
+        if (!keysPart(track, out)) continue;
         PartPose& pose = out[static_cast<std::size_t>(track.part)];
         Vec2 v;
         if (sampleChannel(track.offset, t, d, state.loop, v)) pose.offset += v;
@@ -473,6 +474,33 @@ void sampleState(const RigDefinition& rig, const RigState& state, float time,
         float f = 0;
         if (locate(track.sprite, t, d, state.loop, a, b, f)) pose.sprite = a->value;
     }
+}
+
+}  // namespace
+
+void restPose(const RigDefinition& rig, std::vector<PartPose>& out) {
+    out.resize(rig.parts.size());
+    for (std::size_t i = 0; i < rig.parts.size(); ++i) restPart(rig.parts[i], out[i]);
+}
+
+void sampleState(const RigDefinition& rig, const RigState& state, float time,
+                 std::vector<PartPose>& out) {
+    restPose(rig, out);
+    applyTracks(state, time, out);
+}
+
+void resampleState(const RigDefinition& rig, const RigState& state, float time,
+                   std::vector<PartPose>& out) {
+    if (out.size() != rig.parts.size()) {
+        sampleState(rig, state, time, out);
+        return;
+    }
+    // Every keyed part back to rest before any key applies: two tracks may key one part.
+    for (const RigTrack& track : state.tracks)
+        if (keysPart(track, out))
+            restPart(rig.parts[static_cast<std::size_t>(track.part)],
+                     out[static_cast<std::size_t>(track.part)]);
+    applyTracks(state, time, out);
 }
 
 std::vector<PartPose> sampleState(const RigDefinition& rig, const RigState& state, float time) {

@@ -106,6 +106,11 @@ struct PartPose {
 void sampleState(const RigDefinition& rig, const RigState& state, float time,
                  std::vector<PartPose>& out);
 std::vector<PartPose> sampleState(const RigDefinition& rig, const RigState& state, float time);
+// sampleState into a pose last sampled from the same state of the same rig: the parts the
+// state does not key hold their rest pose already, so only the keyed ones are set again (a
+// state keys a few of a figure's parts; every unit samples its state every frame).
+void resampleState(const RigDefinition& rig, const RigState& state, float time,
+                   std::vector<PartPose>& out);
 // The rest pose, for a rig playing nothing.
 void restPose(const RigDefinition& rig, std::vector<PartPose>& out);
 

@@ -88,6 +88,7 @@ Node& Node::addChild(std::unique_ptr<Node> child) {
     ref.takeNextOrder();
     ref.markWorldDirty();
     children_.push_back(std::move(child));
+    subtreeChanged();
     if (scene_ && !ref.scene_) {
         // A fresh subtree joins the scene: every component becomes active from scratch.
         ref.forEach([](Node& n) { n.activeInHierarchy_ = false; });
@@ -142,9 +143,11 @@ void Node::setParent(Node& newParent, bool keepWorld) {
                            [this](const auto& p) { return p.get() == this; });
     std::unique_ptr<Node> self = std::move(*it);
     siblings.erase(it);
+    parent_->subtreeChanged();
     parent_ = &newParent;
     takeNextOrder();
     newParent.children_.push_back(std::move(self));
+    newParent.subtreeChanged();
     markWorldDirty();
     if (scene_) scene_->updateOrderChanged();
     if (keepWorld) {
@@ -174,6 +177,7 @@ void Node::setSiblingIndex(int index) {
     auto self = std::move(s[static_cast<std::size_t>(from)]);
     s.erase(s.begin() + from);
     s.insert(s.begin() + index, std::move(self));
+    parent_->subtreeChanged();
     for (auto& sibling : s) sibling->takeNextOrder();
     if (scene_) scene_->updateOrderChanged();
 }
@@ -190,6 +194,10 @@ std::string Node::path() const {
     return up.empty() ? name_ : up + "/" + name_;
 }
 
+void Node::subtreeChanged() {
+    for (Node* n = this; n; n = n->parent_) ++n->subtreeVersion_;
+}
+
 void Node::markWorldDirty() {
     // A dirty node's whole subtree is dirty, so the walk stops at the first one already so.
     if (worldDirty_) return;
@@ -199,11 +207,13 @@ void Node::markWorldDirty() {
 
 void Node::setLocalRotation(float degrees) {
     localRotation_ = degrees;
+    ++localVersion_;
     markWorldDirty();
 }
 
 void Node::setLocalScale(Vec3 s) {
     localScale_ = s;
+    ++localVersion_;
     markWorldDirty();
 }
 
@@ -274,6 +284,7 @@ Component& Node::addComponent(std::unique_ptr<Component> component) {
     ref.order_ = takeOrder();
     ++componentsVersion_;
     components_.push_back(std::move(component));
+    subtreeChanged();
     if (scene_) {
         scene_->joinUpdates(ref);
         ref.created_ = true;
@@ -296,6 +307,7 @@ void Node::removeComponent(Component& component) {
     }
     ++componentsVersion_;
     std::erase_if(components_, [&](const auto& c) { return c.get() == &component; });
+    subtreeChanged();
 }
 
 }  // namespace eng

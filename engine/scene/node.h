@@ -92,12 +92,16 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     void setLocalPosition(Vec3 p) {
         localPosition_ = p;
+        ++localVersion_;
         if (!worldDirty_) markWorldDirty();  // inline: bodies move every frame
     }
     float localRotation() const { return localRotation_; }
     void setLocalRotation(float degrees);
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s);
+    // Rises with every set of the local transform, the same value or not: a writer that keeps
+    // it after its own last set knows whether anyone else has set the transform since.
+    std::uint32_t localVersion() const { return localVersion_; }
 
     // World transform.
     Vec3 position() const;
@@ -123,6 +127,9 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     // Changes whenever a component is added or removed.
     std::uint32_t componentsVersion() const { return componentsVersion_; }
+    // Rises whenever a node or component joins, leaves or moves within this node's subtree
+    // (itself included): a search of the subtree gives what it gave while this is unchanged.
+    std::uint32_t subtreeVersion() const { return subtreeVersion_; }
     Component* getComponent(std::string_view typeName) const;
     template <class T>
     T* getComponent() const;
@@ -151,6 +158,7 @@ private:
     void refreshActiveInHierarchy(bool parentActive);
     void recomputeActive(bool parentActive);  // flags only, for subtrees outside a scene
     void markWorldDirty();
+    void subtreeChanged();
     const Affine2& composeWorld() const;
     void takeNextOrder();
 
@@ -170,10 +178,12 @@ private:
     // components in tree order.
     std::uint64_t order_ = 0;
     std::uint32_t componentsVersion_ = 0;  // listed by the scene, to unlink at the end of a batch
+    std::uint32_t subtreeVersion_ = 0;
 
     Vec3 localPosition_{};
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
+    std::uint32_t localVersion_ = 0;
     mutable Affine2 world_{};
     mutable float worldZ_ = 0;
     mutable bool worldDirty_ = true;

@@ -267,15 +267,16 @@ private:
 // children), each component's fields, and where each object stands in those lists.
 class Prefab::Prototype {
 public:
-    Prototype(std::unique_ptr<Node> root, std::vector<std::string> faults)
+    Prototype(std::unique_ptr<Node> root, std::vector<std::string> faults,
+              const ComponentRegistry& registry)
         : root_(std::move(root)), faults_(std::move(faults)) {
-        list(*root_);
+        list(*root_, registry);
     }
 
     // A copy of the tree, or nothing when a field could not be copied.
-    std::unique_ptr<Node> copy(const ComponentRegistry& registry) const {
+    std::unique_ptr<Node> copy() const {
         Copy made(*this);
-        auto root = copyNode(*root_, registry, made);
+        auto root = copyNode(*root_, made);
         if (!root) return nullptr;
         for (std::size_t i = 0; i < components_.size(); ++i)
             if (!copyFields(*made.components[i], fields_[i], made)) return nullptr;
@@ -304,18 +305,19 @@ private:
         std::vector<Component*> components;
     };
 
-    void list(Node& n) {
+    void list(Node& n, const ComponentRegistry& registry) {
         nodeIndex_.emplace(&n, nodes_++);
         for (const auto& c : n.components()) {
             componentIndex_.emplace(c.get(), components_.size());
             components_.push_back(c.get());
+            types_.push_back(registry.find(c->typeName()));
             fields_.push_back(listFields(*c));
         }
-        for (const auto& child : n.children()) list(*child);
+        for (const auto& child : n.children()) list(*child, registry);
     }
 
     // What a build from JSON sets on a node, set from the prototype's node the same way.
-    static std::unique_ptr<Node> copyNode(const Node& from, const ComponentRegistry& registry, Copy& made) {
+    std::unique_ptr<Node> copyNode(const Node& from, Copy& made) const {
         auto node = std::make_unique<Node>(from.name());
         made.nodes.push_back(node.get());
         node->setActive(from.activeSelf());
@@ -325,13 +327,15 @@ private:
         node->setLocalScale(from.localScale());
         if (from.hasRect()) node->setRect(from.rect());
         for (const auto& c : from.components()) {
-            auto component = registry.create(c->typeName());
-            if (!component) return nullptr;  // the type's registration went away
+            // Its type as listed with the prototype: no look-up by name per copy.
+            const ComponentRegistry::Entry* type = types_[made.components.size()];
+            if (!type) return nullptr;  // the type's registration went away
+            auto component = ComponentRegistry::create(*type);
             component->setEnabled(c->enabled());
             made.components.push_back(&node->addComponent(std::move(component)));
         }
         for (const auto& child : from.children()) {
-            auto copied = copyNode(*child, registry, made);
+            auto copied = copyNode(*child, made);
             if (!copied) return nullptr;
             node->addChild(std::move(copied));
         }
@@ -342,6 +346,7 @@ private:
     std::vector<std::string> faults_;
     std::size_t nodes_ = 0;
     std::vector<Component*> components_;
+    std::vector<const ComponentRegistry::Entry*> types_;  // by component
     std::vector<std::vector<NamedField>> fields_;
     std::unordered_map<const Node*, std::size_t> nodeIndex_;
     std::unordered_map<const Component*, std::size_t> componentIndex_;
@@ -372,7 +377,8 @@ void Prefab::makePrototype() const {
     std::vector<std::string> faults;
     auto root = build(faults).root;
     if (!root) return;  // nothing to copy: each build gives the empty node
-    prototype_ = std::make_unique<Prototype>(std::move(root), std::move(faults));
+    prototype_ =
+        std::make_unique<Prototype>(std::move(root), std::move(faults), library_->registry());
 }
 
 std::unique_ptr<Node> Prefab::build() const {
@@ -386,7 +392,7 @@ std::unique_ptr<Node> Prefab::build() const {
     if (prototype_) {
         // Faults as a build from JSON reports them (once: they were at load already).
         for (const auto& f : prototype_->faults()) log::once(log::Level::error, f);
-        if (auto root = prototype_->copy(library_->registry())) return root;
+        if (auto root = prototype_->copy()) return root;
         // A field it cannot copy (a reference out of the tree): the template is left to its JSON.
         prototype_.reset();
     }

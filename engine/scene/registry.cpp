@@ -7,10 +7,18 @@ void ComponentRegistry::add(const char* name, Factory factory) {
 }
 
 std::unique_ptr<Component> ComponentRegistry::create(std::string_view name) const {
+    const Entry* type = find(name);
+    return type ? create(*type) : nullptr;
+}
+
+const ComponentRegistry::Entry* ComponentRegistry::find(std::string_view name) const {
     auto it = entries_.find(name);
-    if (it == entries_.end()) return nullptr;
-    auto c = it->second.factory();
-    c->typeName_ = it->second.name;
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::unique_ptr<Component> ComponentRegistry::create(const Entry& type) {
+    auto c = type.factory();
+    c->typeName_ = type.name;
     return c;
 }
 

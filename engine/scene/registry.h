@@ -15,6 +15,10 @@ namespace eng {
 class ComponentRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
+    struct Entry {
+        const char* name;
+        Factory factory;
+    };
 
     template <class T>
     void add() {
@@ -24,14 +28,14 @@ public:
     void add(const char* name, Factory factory);
     // A new component of that type, or nothing when no such type is registered.
     std::unique_ptr<Component> create(std::string_view name) const;
+    // A type's entry, to make many components of it without a look-up by name each time; it
+    // stays valid while the registry lives (adding the name again replaces its factory).
+    const Entry* find(std::string_view name) const;
+    static std::unique_ptr<Component> create(const Entry& type);
     bool has(std::string_view name) const;
     std::vector<std::string> names() const;
 
 private:
-    struct Entry {
-        const char* name;
-        Factory factory;
-    };
     std::map<std::string, Entry, std::less<>> entries_;
 };
 

@@ -184,7 +184,7 @@ void Scene::mergeJoining() {
         treeOrderKey(*c, joining.back().key);
     }
     joining_.clear();
-    std::sort(joining.begin(), joining.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
+    sortByTreeOrder(joining);
     // Most newcomers go at the end (new nodes are last among their siblings), in one piece.
     if (updateList_.empty() || joining.empty() || updateList_.back().key < joining.front().key) {
         std::move(joining.begin(), joining.end(), std::back_inserter(updateList_));
@@ -200,6 +200,29 @@ void Scene::mergeJoining() {
             updateList_[--to] = std::move(updateList_[--listed]);
         else
             updateList_[--to] = std::move(joining[--join]);
+    }
+}
+
+void Scene::sortByTreeOrder(std::vector<Listed>& listed) {
+    // Newcomers mostly join in tree order already (copies made one after another under one
+    // parent): the ascending runs are merged, pair by pair, instead of sorting the whole batch
+    // (tens of thousands of hits' components in a late wave's volley). Places in the tree are
+    // unique, so this is the order any sort gives.
+    const auto before = [](const Listed& a, const Listed& b) { return a.key < b.key; };
+    std::vector<std::size_t> runs{0};
+    for (std::size_t i = 1; i < listed.size(); ++i)
+        if (before(listed[i], listed[i - 1])) runs.push_back(i);
+    runs.push_back(listed.size());
+    const auto at = [&](std::size_t i) { return listed.begin() + static_cast<std::ptrdiff_t>(i); };
+    while (runs.size() > 2) {
+        std::vector<std::size_t> merged;
+        for (std::size_t k = 0; k + 1 < runs.size(); k += 2) {
+            merged.push_back(runs[k]);
+            if (k + 2 < runs.size())
+                std::inplace_merge(at(runs[k]), at(runs[k + 1]), at(runs[k + 2]), before);
+        }
+        merged.push_back(runs.back());
+        runs = std::move(merged);
     }
 }
 
@@ -290,11 +313,13 @@ void Scene::unlinkRetired() {
     for (std::size_t i = 0; i < retiredParents_.size(); ++i) {
         Node& parent = *retiredParents_[i];
         parent.hasRetiredChildren_ = false;
+        const std::size_t before = dying.size();
         std::erase_if(parent.children_, [&](std::unique_ptr<Node>& child) {
             if (child->lifetime_.alive()) return false;
             dying.push_back(std::move(child));
             return true;
         });
+        if (dying.size() != before) parent.subtreeChanged();
     }
     retiredParents_.clear();
     dying.clear();
@@ -309,8 +334,9 @@ void Scene::destroyComponentNow(Component& c) {
     c.destroyed();
     routines_.stopAllOf(&c);
     ++c.node().componentsVersion_;
-    auto& list = c.node().components_;
-    std::erase_if(list, [&](const auto& p) { return p.get() == &c; });
+    Node& node = c.node();
+    std::erase_if(node.components_, [&](const auto& p) { return p.get() == &c; });
+    node.subtreeChanged();
 }
 
 }  // namespace eng

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <typeindex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -49,11 +49,11 @@ public:
     // type. The scene does not own them; whoever sets one keeps it alive while the scene runs.
     template <class T>
     void setService(T* service) {
-        services_[std::type_index(typeid(T))] = service;
+        services_[serviceKey<std::remove_cv_t<T>>()] = service;
     }
     template <class T>
     T* service() const {
-        auto it = services_.find(std::type_index(typeid(T)));
+        const auto it = services_.find(serviceKey<std::remove_cv_t<T>>());
         return it == services_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
@@ -74,6 +74,14 @@ public:
 private:
     friend class Node;
     friend class Component;
+
+    // One address per service type: units look services up every frame, and a type_index
+    // key hashes the type's name on each look-up.
+    template <class T>
+    static const void* serviceKey() {
+        static constexpr char key = 0;
+        return &key;
+    }
 
     void componentActivityChanged(Component& c);
     // The list of components to start and update, kept in tree order between frames: new
@@ -109,6 +117,7 @@ private:
         Handle<Component> handle;
         std::vector<std::uint64_t> key;
     };
+    static void sortByTreeOrder(std::vector<Listed>& listed);
     std::vector<Listed> updateList_;
     std::vector<Handle<Component>> joining_;     // since the last frame, any order
     std::vector<std::uint32_t> frameUpdates_;    // this frame's, as places in updateList_
@@ -118,7 +127,7 @@ private:
     // component joined, went, was enabled or disabled, its node (de)activated, or it was found
     // to have no update. Until then the last frame's set stands.
     bool updateSetChanged_ = true;
-    std::unordered_map<std::type_index, void*> services_;
+    std::unordered_map<const void*, void*> services_;
     bool tearingDown_ = false;
 };
 

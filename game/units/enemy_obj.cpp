@@ -61,11 +61,16 @@ float weaponOffset(int weaponType, eng::Rng& random) {
 }  // namespace
 
 // The rig's own anchors fit its figure; the unit template's are the fallback.
+// Every unit asks twice a frame: the name is measured once, and a plain name (no path) is
+// looked for among the children directly, as find would.
 eng::Vec3 anchorOf(const eng::Node& unit, const char* anchor) {
+    const std::string_view name(anchor);
+    const bool path = name.empty() || name.find('/') != std::string_view::npos;
+    const auto lookIn = [&](const eng::Node& n) { return path ? n.find(name) : n.child(name); };
     const eng::Node* at = nullptr;
     for (const auto& c : unit.children())
-        if ((at = c->find(anchor)) != nullptr) break;
-    if (!at) at = unit.find(anchor);
+        if ((at = lookIn(*c)) != nullptr) break;
+    if (!at) at = lookIn(unit);
     return at ? at->position() : unit.position();
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/math.h"
 #include "engine/rig/rig.h"
 #include "engine/scene/component.h"
+#include "engine/scene/found_in_children.h"
 
 namespace game {
 
@@ -245,6 +246,8 @@ private:
                     float areaFactor, float time, float tick, call areaCall);
     void advanceAura(float dt);
     eng::Routine destroyAfter(eng::Handle<eng::Node> n, float seconds);
+
+    eng::FoundInChildren<eng::SortingGroup> depthGroup_;  // the figure's group, for keepDepth
 };
 
 // Where a world point falls in the battle interface: the anchored position of a node centred

@@ -63,7 +63,7 @@ void enemyObj::keepDepth() {
     const eng::Vec3 p = node().position();
     settleOrder();
     node().setPosition({p.x, p.y, node().localPosition().y * 0.01f});
-    if (auto* group = node().getComponentInChildren<eng::SortingGroup>(true))
+    if (auto* group = depthGroup_.in(node()))
         group->sortingOrder = kDepthOrderBase - static_cast<int>(std::lround(p.y * kDepthOrderPerUnit));
 }
 

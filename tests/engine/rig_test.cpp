@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,6 +161,38 @@ TEST(RigSampling, OffsetsAddToTheRestAndColoursBlendPerChannel) {
     EXPECT_NEAR(fade[body].color.a, 0.75f, 1e-5f);
     const auto end = eng::sampleState(*rig, *rig->state("fade"), 1.0f);
     EXPECT_EQ(end[body].color, (eng::Color{0, 0.5f, 1, 0}));
+}
+
+// A rig resamples its state each frame into the pose it sampled last; every part, keyed or
+// not, must come out as a fresh sample gives it, with two tracks on one part as well.
+TEST(RigSampling, AResampledPoseIsTheFreshOne) {
+    auto parsed = parse(kDummyRig);
+    eng::RigDefinition rig = *parsed;
+    eng::RigState twice = *rig.state("wave");
+    twice.name = "twice";
+    twice.tracks.push_back(twice.tracks.front());
+    twice.tracks.push_back(eng::RigTrack{rig.partIndex("body"), {{0, {1, 1}}, {0.5f, {3, -2}}}});
+    rig.states.push_back(twice);
+    const auto same = [](const PartPose& a, const PartPose& b) {
+        return std::bit_cast<std::uint64_t>(a.offset) == std::bit_cast<std::uint64_t>(b.offset) &&
+               std::bit_cast<std::uint32_t>(a.rotation) ==
+                   std::bit_cast<std::uint32_t>(b.rotation) &&
+               std::bit_cast<std::uint64_t>(a.scale) == std::bit_cast<std::uint64_t>(b.scale) &&
+               a.sprite == b.sprite && a.color == b.color;
+    };
+    for (const eng::RigState& state : rig.states) {
+        std::vector<PartPose> kept;
+        eng::sampleState(rig, state, 0, kept);
+        for (int frame = 1; frame < 150; ++frame) {
+            const float time = static_cast<float>(frame) * kFrame;
+            eng::resampleState(rig, state, time, kept);
+            const auto fresh = eng::sampleState(rig, state, time);
+            ASSERT_EQ(kept.size(), fresh.size());
+            for (std::size_t i = 0; i < fresh.size(); ++i)
+                EXPECT_TRUE(same(kept[i], fresh[i]))
+                    << state.name << " at " << time << ", part " << rig.parts[i].name;
+        }
+    }
 }
 
 TEST_F(RigTest, BuildsOneNodePerPartUnderItsParentWithTheRingUnderneath) {
@@ -396,6 +430,72 @@ TEST_F(RigTest, APartsTintHoldsThroughThePoseAndPassesDown) {
     EXPECT_TRUE(rig.setPartColor("armor", 1, {1, 1, 1, 1}));
     EXPECT_NEAR(rig.partRenderer("arm")->color.g, 0.75f, 1e-3f);
     EXPECT_FALSE(rig.setPartColor("armor", 2, purple));
+}
+
+void pushAside(Node& n) {
+    n.setLocalPosition({5, -3, 0});
+}
+void turnAside(Node& n) {
+    n.setLocalRotation(33);
+}
+void stretch(Node& n) {
+    n.setLocalScale({2, 0.5f, 1});
+}
+void setInPlace(Node& n) {
+    n.setLocalPosition(n.localPosition());
+}
+void moveInTheWorld(Node& n) {
+    n.setPosition({-4, 7, 0});
+}
+
+// The rig places a part its state does not key only when something else has set the part's
+// transform since; whatever moved it, the next frame puts it back where a rig nobody touched
+// has it, bit for bit, keyed parts and the state's changes included.
+TEST_F(RigTest, APartMovedFromOutsideIsPlacedBackAtTheNextFrame) {
+    struct Case {
+        const char* part;
+        const char* how;
+        void (*push)(Node&);
+    };
+    const Case cases[] = {
+        {"body", "moved", pushAside},
+        {"hand", "turned", turnAside},
+        {"cape", "scaled", stretch},
+        {"hand", "set to its own place", setInPlace},
+        {"body", "moved in the world", moveInTheWorld},
+        {"arm", "turned while keyed", turnAside},
+    };
+    const auto bits = [](const Node& n) {
+        const eng::Vec3 p = n.localPosition(), s = n.localScale();
+        return std::vector<std::uint32_t>{
+            std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y),
+            std::bit_cast<std::uint32_t>(p.z), std::bit_cast<std::uint32_t>(n.localRotation()),
+            std::bit_cast<std::uint32_t>(s.x), std::bit_cast<std::uint32_t>(s.y),
+            std::bit_cast<std::uint32_t>(s.z)};
+    };
+    for (const Case& c : cases) {
+        Rig& pushed = spawn("wave");
+        Rig& untouched = spawn("wave");
+        for (int frame = 0; frame < 40; ++frame) {
+            // A state that keys other parts for a while, then back: the placing follows it.
+            if (frame == 20) {
+                pushed.play("fade");
+                untouched.play("fade");
+            }
+            if (frame == 30) {
+                pushed.play("wave");
+                untouched.play("wave");
+            }
+            if (frame % 3 == 1) c.push(*pushed.part(c.part));
+            scene.frame(kFrame);
+            for (const char* part : {"body", "arm", "hand", "cape"})
+                EXPECT_EQ(bits(*pushed.part(part)), bits(*untouched.part(part)))
+                    << c.part << " " << c.how << ", frame " << frame << ", part " << part;
+        }
+        scene.destroy(pushed.node());
+        scene.destroy(untouched.node());
+        runFrames(scene, 1);
+    }
 }
 
 TEST_F(RigTest, RemovingTheRigTakesItsPartsAlong) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/found_in_children.h"
 #include "engine/scene/scene.h"
 #include "support/recorder.h"
 
@@ -254,6 +255,65 @@ TEST_F(SceneTest, ComponentLookupsWalkChildrenAndParents) {
     EXPECT_EQ(top.getComponent<Marker>(), nullptr);
 }
 
+// A kept search answers as a fresh one after every kind of edit of the subtree, also the ones
+// that put another marker first in the walk's order or take the found one away.
+TEST_F(SceneTest, AKeptSearchOfTheChildrenAnswersAsAFreshOne) {
+    struct Marker : eng::Component {};
+    Node& unit = scene.createNode("unit");
+    Node& figure = unit.createChild("figure");
+    Node& other = scene.createNode("other");
+    Node& elsewhere = other.createChild("elsewhere");
+    elsewhere.addComponent<Marker>();
+    Marker* last = &figure.createChild("deep").addComponent<Marker>();
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"nothing", [] {}},
+        {"an earlier child with a marker",
+         [&] {
+             Node& early = unit.createChild("early");
+             last = &early.addComponent<Marker>();
+             early.setSiblingIndex(0);
+         }},
+        {"the figure put first", [&] { figure.setSiblingIndex(0); }},
+        {"a marker on the unit itself", [&] { last = &unit.addComponent<Marker>(); }},
+        {"the unit's marker removed at once", [&] { unit.removeComponent(*last); }},
+        {"a subtree with a marker moved in first",
+         [&] {
+             elsewhere.setParent(unit);
+             elsewhere.setSiblingIndex(0);
+         }},
+        {"that subtree moved out again", [&] { elsewhere.setParent(other); }},
+        {"a marker far down a new branch",
+         [&] { unit.createChild("a").createChild("b").createChild("c").addComponent<Marker>(); }},
+        {"the first child destroyed", [&] { scene.destroy(*unit.child(std::size_t{0})); }},
+        {"every child destroyed",
+         [&] {
+             while (unit.childCount() > 0) {
+                 scene.destroy(*unit.child(std::size_t{0}));
+                 scene.frame(1.0f / 60);
+             }
+         }},
+        {"a child with a marker built outside the scene",
+         [&] {
+             auto sub = std::make_unique<Node>("sub");
+             sub->addComponent<Marker>();
+             unit.addChild(std::move(sub));
+         }},
+    };
+    eng::FoundInChildren<Marker> kept;
+    EXPECT_EQ(kept.in(unit), unit.getComponentInChildren<Marker>(true));
+    for (const Edit& e : edits) {
+        e.apply();
+        EXPECT_EQ(kept.in(unit), unit.getComponentInChildren<Marker>(true)) << e.what;
+        scene.frame(1.0f / 60);  // destroyed nodes leave the tree
+        EXPECT_EQ(kept.in(unit), unit.getComponentInChildren<Marker>(true))
+            << e.what << ", a frame on";
+    }
+}
+
 TEST_F(SceneTest, AComponentDeletedAtOnceDuringUpdatesGetsNoMoreCalls) {
     // Its update removes the recorders further on at once and adds new ones in their place
     // (the allocator may well put them where the old ones were).
@@ -327,6 +387,15 @@ TEST_F(SceneTest, UpdatesFollowTheTreeOrderAfterEveryKindOfEdit) {
         {"a node moved under another parent", [&] { a1.setParent(b); }},
         {"a node put first among its siblings", [&] { b.setSiblingIndex(0); }},
         {"a deep child on the first node", [&] { label(b.createChild("b1").createChild("b11"), "b11"); }},
+        {"newcomers of one frame joining in four runs against the tree order", [&] {
+             Node& c = scene.createNode("c");
+             label(c, "c");
+             label(b, "b-second");
+             label(a.createChild("a3"), "a3");
+             label(b.createChild("b2"), "b2");
+             label(c.createChild("c1"), "c1");
+             label(a, "a-third");
+         }},
     };
     for (const Edit& e : edits) {
         e.apply();
@@ -499,6 +568,26 @@ TEST_F(SceneTest, ComponentCastsAnswerAsDynamicCastForEveryTypeAsked) {
         EXPECT_EQ(n.getComponents<Shape>().size(), 1u);
         EXPECT_EQ(eng::componentCast<Plain>(static_cast<eng::Component*>(nullptr)), nullptr);
     }
+}
+
+TEST_F(SceneTest, ServicesAreFoundByTheTypeTheyWereSetAs) {
+    struct Audio {
+        virtual ~Audio() = default;
+    };
+    struct Silent : Audio {};
+    struct Clock {};
+    Silent silent;
+    Clock clock;
+    EXPECT_EQ(scene.service<Audio>(), nullptr);
+    scene.setService<Audio>(&silent);
+    scene.setService(&clock);
+    EXPECT_EQ(scene.service<Audio>(), &silent);
+    EXPECT_EQ(scene.service<const Audio>(), &silent);
+    EXPECT_EQ(scene.service<Clock>(), &clock);
+    // Set as its base, a service is not found as what it also is.
+    EXPECT_EQ(scene.service<Silent>(), nullptr);
+    scene.setService<Audio>(nullptr);
+    EXPECT_EQ(scene.service<Audio>(), nullptr);
 }
 
 TEST(RectLayout, AnchorsPivotAndSize) {
