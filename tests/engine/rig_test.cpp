@@ -171,7 +171,10 @@ TEST(RigSampling, AResampledPoseIsTheFreshOne) {
     eng::RigState twice = *rig.state("wave");
     twice.name = "twice";
     twice.tracks.push_back(twice.tracks.front());
-    twice.tracks.push_back(eng::RigTrack{rig.partIndex("body"), {{0, {1, 1}}, {0.5f, {3, -2}}}});
+    eng::RigTrack body;
+    body.part = rig.partIndex("body");
+    body.offset = {{0, {1, 1}}, {0.5f, {3, -2}}};
+    twice.tracks.push_back(body);
     rig.states.push_back(twice);
     const auto same = [](const PartPose& a, const PartPose& b) {
         return std::bit_cast<std::uint64_t>(a.offset) == std::bit_cast<std::uint64_t>(b.offset) &&
