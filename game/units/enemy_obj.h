@@ -200,6 +200,11 @@ private:
     eng::Routine recovery(int skillType);
     void reposition();
     void walkIntoView();
+    // The attack circle: the unit's bearing from its centre (radians), a walk to the circle's
+    // point at a bearing, and the statue it is drawn about.
+    float bearingFrom(eng::Vec2 centre) const;
+    void walkOnAttackCircle(eng::Vec2 centre, float bearing);
+    statueObj* attackedStatue() const;
 
     // Status steps.
     void advanceStatus(float dt);

@@ -280,10 +280,19 @@ void enemyObj::decideIdle() {
         return;
     }
     const eng::Vec2 statue = target->node().position().xy();
-    const eng::Vec2 me = node().position().xy();
-    const float theta = std::atan2(me.y - statue.y, me.x - statue.x);
-    setMovePos({statue.x + atkDistance * std::cos(theta), statue.y + atkDistance * std::sin(theta)});
+    walkOnAttackCircle(statue, bearingFrom(statue));
 }
+
+float enemyObj::bearingFrom(eng::Vec2 centre) const {
+    const eng::Vec2 me = node().position().xy();
+    return std::atan2(me.y - centre.y, me.x - centre.x);
+}
+
+void enemyObj::walkOnAttackCircle(eng::Vec2 centre, float bearing) {
+    setMovePos({centre.x + atkDistance * std::cos(bearing), centre.y + atkDistance * std::sin(bearing)});
+}
+
+statueObj* enemyObj::attackedStatue() const { return target ? target.get() : gc->statueNow.get(); }
 
 void enemyObj::castingLoop() {
     const enemyMeta& m = meta();
@@ -419,23 +428,20 @@ bool enemyObj::inView() const {
 // would attack untouchable for ever and its wave could never end: it walks on along its circle,
 // 15 degrees at a time toward straight above the statue, until it stands in view.
 void enemyObj::walkIntoView() {
-    statueObj* statue = target ? target.get() : gc->statueNow.get();
+    const statueObj* statue = attackedStatue();
     if (!statue) return;
     const eng::Vec2 t = statue->node().position().xy();
-    const eng::Vec2 me = node().position().xy();
-    const float theta = std::atan2(me.y - t.y, me.x - t.x);
-    const float chosen = std::cos(theta) >= 0 ? theta + 15 * kDegree : theta - 15 * kDegree;
-    setMovePos({t.x + atkDistance * std::cos(chosen), t.y + atkDistance * std::sin(chosen)});
+    const float theta = bearingFrom(t);
+    walkOnAttackCircle(t, std::cos(theta) >= 0 ? theta + 15 * kDegree : theta - 15 * kDegree);
 }
 
 // Ranked units shift along their attack circle now and then, so a boss is not a still target.
 void enemyObj::reposition() {
     walkAttackCount = 0;
-    statueObj* statue = target ? target.get() : gc->statueNow.get();
+    const statueObj* statue = attackedStatue();
     if (!statue) return;
     const eng::Vec2 t = statue->node().position().xy();
-    const eng::Vec2 me = node().position().xy();
-    const float theta = std::atan2(me.y - t.y, me.x - t.x);
+    const float theta = bearingFrom(t);
     const float up = theta + 15 * kDegree, down = theta - 15 * kDegree;
     float chosen;
     if (up > 150 * kDegree)
@@ -444,7 +450,7 @@ void enemyObj::reposition() {
         chosen = up;
     else
         chosen = scene().random().range(0, 100) < 50 ? up : down;
-    setMovePos({t.x + atkDistance * std::cos(chosen), t.y + atkDistance * std::sin(chosen)});
+    walkOnAttackCircle(t, chosen);
 }
 
 }  // namespace game
